@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev linux-libc-dev
   gettext valgrind python3 file binutils
+  g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user libcrypt1:arm64
+  clang-14 libclang-rt-14-dev
 )
 packages+=("$@")
 
@@ -17,6 +19,8 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
+  # The emulated aarch64 tests load the target's libcrypt from the arm64 archive.
+  dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
