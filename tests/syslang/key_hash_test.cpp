@@ -1,0 +1,153 @@
+// Translation keys: hash vectors, normalisation and the 4096-byte key buffer.
+#include "key_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+using syslang::key_hash;
+using syslang::superfast_hash;
+
+uint32_t hash_of(const std::string &bytes, uint32_t seed) {
+  return superfast_hash(bytes.data(), bytes.size(), seed);
+}
+
+// The key of an already assembled key string: hashed with its own length.
+uint32_t key_of(const std::string &key_string) {
+  return hash_of(key_string, static_cast<uint32_t>(key_string.size()));
+}
+
+TEST(SuperfastHash, KnownVectors) {
+  struct Case {
+    std::string bytes;
+    uint32_t seed;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"abc", 3, 3535673738u},
+      {"abc", 0, 3843582778u},
+      {"\xff", 1, 0u},  // tail byte counts as -1: 1 + (-1) = 0 stays 0
+      {"\x7f", 1, 3606367026u},
+      {"Open file", 9, 1875452210u},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(hash_of(c.bytes, c.seed), c.expected) << c.bytes << " seed " << c.seed;
+}
+
+TEST(SuperfastHash, NoDataOrNoLengthIsZero) {
+  EXPECT_EQ(superfast_hash(nullptr, 5, 7), 0u);
+  EXPECT_EQ(superfast_hash("abc", 0, 7), 0u);
+}
+
+// A high third tail byte must be sign-extended before the shift by 18.
+TEST(SuperfastHash, ThirdTailByteIsSigned) {
+  auto reference = [](const unsigned char *p, uint32_t seed, bool sign) {
+    uint32_t h = seed + (p[0] | (p[1] << 8));
+    h ^= h << 16;
+    uint32_t third = sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[2])))
+                          : p[2];
+    h ^= third << 18;
+    h += h >> 11;
+    h ^= h << 3; h += h >> 5; h ^= h << 4; h += h >> 17; h ^= h << 25; h += h >> 6;
+    return h;
+  };
+  const unsigned char bytes[] = {'a', 'b', 0xC3};
+  EXPECT_EQ(superfast_hash(bytes, 3, 3), reference(bytes, 3, true));
+  EXPECT_NE(superfast_hash(bytes, 3, 3), reference(bytes, 3, false));
+}
+
+// Unaligned input hashes the same as aligned input.
+TEST(SuperfastHash, AlignmentDoesNotMatter) {
+  alignas(8) char buffer[64] = {};
+  const std::string text = "translation key of some length";
+  const uint32_t aligned = hash_of(text, 5);
+  for (int shift = 1; shift < 8; ++shift) {
+    std::copy(text.begin(), text.end(), buffer + shift);
+    EXPECT_EQ(superfast_hash(buffer + shift, text.size(), 5), aligned) << shift;
+  }
+}
+
+struct KeyCase {
+  const char *name;
+  std::string message;
+  std::optional<std::string> context;
+  int32_t plural;
+  std::optional<std::string> key_string;  // nullopt: no key (0)
+};
+
+uint32_t key_for(const KeyCase &c) {
+  return key_hash(c.message.data(), static_cast<int32_t>(c.message.size()),
+                  c.context ? c.context->data() : nullptr,
+                  c.context ? static_cast<int32_t>(c.context->size()) : 0, c.plural);
+}
+
+std::string nonspace(size_t n) {
+  std::string s(n, 'x');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+TEST(KeyHash, KeyStringsAndValues) {
+  using namespace std::string_literals;
+  const KeyCase cases[] = {
+      {"whitespace folded", "  Open\t\tfile \n", std::nullopt, -1, "Open file"},
+      {"context and plural 1", "Open  file", "menu"s, 1, "menu\x01Open file\x02" "1"},
+      {"plural 0", "Open file", std::nullopt, 0, "Open file\x02" "0"},
+      {"plural 12 keeps tens digit", "Open file", std::nullopt, 12, "Open file\x02" "1\0"s},
+      {"plural 19 shares key of 12", "Open file", std::nullopt, 19, "Open file\x02" "1\0"s},
+      {"plural 99", "Open file", std::nullopt, 99, "Open file\x02" "9\0"s},
+      {"plural 100", "Open file", std::nullopt, 100, std::nullopt},
+      {"negative plural is none", "Open file", std::nullopt, -5, "Open file"},
+      {"empty message", "", std::nullopt, -1, ""},
+      {"empty message, empty context", "", ""s, -1, "\x01"},
+      {"blank message after context", "   ", "x"s, -1, "x\x01"},
+      {"context normalised", " \r a \v b\f ", " c\td "s, -1, "c d\x01" "a b"},
+      {"zero byte is ordinary", "a\0b"s, std::nullopt, -1, "a\0b"s},
+      {"high bytes are ordinary", "\xa0\x85 x", std::nullopt, -1, "\xa0\x85 x"},
+      {"full buffer", nonspace(4096), std::nullopt, -1, nonspace(4096)},
+      {"space after full buffer", nonspace(4096) + " ", std::nullopt, -1, std::nullopt},
+      {"trailing space fills then drops", nonspace(4095) + " ", std::nullopt, -1, nonspace(4095)},
+      {"plural at 4092", nonspace(4092), std::nullopt, 1, nonspace(4092) + "\x02" "1"},
+      {"plural at 4093", nonspace(4093), std::nullopt, 1, std::nullopt},
+      {"context fills buffer", "", nonspace(4096), -1, std::nullopt},
+      {"context 4095 leaves room for separator", "", nonspace(4095), -1, nonspace(4095) + "\x01"},
+      {"context 4094, message 1", "m", nonspace(4094), -1, nonspace(4094) + "\x01m"},
+      {"context 4094, message 2", "mn", nonspace(4094), -1, std::nullopt},
+      {"space run takes one byte", nonspace(4000) + std::string(200, ' '), std::nullopt, -1,
+       nonspace(4000)},
+  };
+  for (const KeyCase &c : cases) {
+    const uint32_t expected = c.key_string ? key_of(*c.key_string) : 0u;
+    EXPECT_EQ(key_for(c), expected) << c.name;
+  }
+}
+
+TEST(KeyHash, PublishedKeys) {
+  struct Case {
+    KeyCase key;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {{"normalised", "  Open\t\tfile \n", std::nullopt, -1, {}}, 1875452210u},
+      {{"context, plural 1", "Open  file", std::string("menu"), 1, {}}, 209010051u},
+      {{"plural 12", "Open file", std::nullopt, 12, {}}, 2633371982u},
+      {{"plural 0", "Open file", std::nullopt, 0, {}}, 2851294494u},
+      {{"plural -5", "Open file", std::nullopt, -5, {}}, 1875452210u},
+      {{"empty context", "", std::string(), -1, {}}, 2658579249u},
+  };
+  for (const Case &c : cases) EXPECT_EQ(key_for(c.key), c.expected) << c.key.name;
+}
+
+TEST(KeyHash, NoMessageOrNegativeLengths) {
+  EXPECT_EQ(key_hash(nullptr, 3, "ctx", 3, -1), 0u);
+  // A length of zero or less is an empty part; the context still adds its separator.
+  EXPECT_EQ(key_hash("abc", -4, nullptr, 0, -1), 0u);
+  EXPECT_EQ(key_hash("abc", -4, "ctx", -1, -1), key_of("\x01"));
+}
+
+}  // namespace
