@@ -1,0 +1,31 @@
+// Splits package text into words and statements.
+//
+// A statement ends at a newline, at ';' or at the end of the text; '#'
+// outside quotes starts a comment that runs to the end of the line. A word
+// is made of pieces written without blanks between them: bare text, text in
+// single quotes (taken as it stands) and text in double quotes, where a
+// backslash takes the next character as it is and a backslash before a
+// newline joins the lines. Quoted text may span lines.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace uci_impl {
+
+enum class token { word, end_of_statement, end_of_text, error };
+
+struct lexer {
+	const char *pos;
+	const char *end;
+	char *out;     // decoded words are written here, NUL-terminated
+	char *out_end;
+};
+
+// Reads the next word into *word (pointing into the output area) or reports
+// the end of a statement or of the text. An unterminated quote, or an
+// output area too small, gives error; room for the length of the text plus
+// one is always enough.
+token next_token(lexer &lx, std::string_view *word);
+
+} // namespace uci_impl
