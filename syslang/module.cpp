@@ -1,0 +1,49 @@
+// Module entry: the interpreter calls uc_module_entry once with its VM and
+// the module's scope object, which then receives every script function.
+#include <iterator>
+
+#include "handlers.h"
+#include "module.h"
+
+namespace syslang {
+namespace {
+
+// Script-visible names and their handlers. Registration runs from the last
+// row to the first.
+constexpr module_function module_functions[] = {
+    {"hash", fn_hash},
+    {"getspnam", fn_getspnam},
+    {"getpwnam", fn_getpwnam},
+    {"crypt", fn_crypt},
+    {"getuid", fn_getuid},
+    {"setuid", fn_setuid},
+    {"getgid", fn_getgid},
+    {"setgid", fn_setgid},
+    {"kill", fn_kill},
+    {"uname", fn_uname},
+    {"sysinfo", fn_sysinfo},
+    {"statvfs", fn_statvfs},
+};
+
+}  // namespace
+
+uc_value_t *fetch_arg(uc_vm_t *vm, size_t nargs, size_t i) {
+  return i < nargs ? uc_vm_stack_peek(vm, nargs - 1 - i) : nullptr;
+}
+
+}  // namespace syslang
+
+extern "C" __attribute__((weak, visibility("default")))
+void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
+  (void)vm;
+  using syslang::module_functions;
+  for (size_t row = std::size(module_functions); row-- > 0;) {
+    const syslang::module_function &f = module_functions[row];
+    ucv_object_add(scope, f.name, ucv_cfunction_new(f.name, f.handler));
+  }
+}
+
+extern "C" __attribute__((visibility("default")))
+void uc_module_entry(uc_vm_t *vm, uc_value_t *scope) {
+  uc_module_init(vm, scope);
+}
