@@ -1,0 +1,43 @@
+#include "defaults.h"
+
+#include <cstdio>
+
+#include "boards.h"
+#include "options.h"
+#include "result.h"
+
+void fill_defaults() {
+  // On the command line 1 to 3 name the rows 0 to 2; 0 is row 0 itself.
+  if (board != 0) {
+    board -= 1;
+  } else if (!opt_set[id_board]) {
+    set_default("board", detect_board(no_board).s);
+    if (board == no_board) fail(100, "%s", "Unsupported PoE device !");
+  }
+  const board_row &row = current_board();
+  if (poe_proto == 0) set_default("poe_proto", to_dec(row.protocol).s);
+  set_default("dev_file", row.device);
+  if (version != 0) set_default("action", "get_version");
+  set_default("action", "info");
+  if (opt_set[id_dumpvars]) {
+    dump_options();
+    exit_with_status(0);
+  }
+}
+
+void dump_options() {
+  fputs("opts variables status:\n", stdout);
+  for (const opt_row *row = opt_table; row->name != nullptr; ++row) {
+    switch (row->type) {
+      case opt_type::flag:
+      case opt_type::integer:
+        printf("%20s := %i\n", row->name, *row->ival);
+        break;
+      case opt_type::string:
+        printf("%20s := '%s'\n", row->name, row->sval);
+        break;
+      default:
+        fail_diag(-14, "Logic bug! UNKNOWN option type '%c'\n", static_cast<char>(row->type));
+    }
+  }
+}
