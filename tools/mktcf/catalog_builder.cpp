@@ -1,0 +1,137 @@
+#include "catalog_builder.h"
+
+#include <climits>
+#include <map>
+
+#include "key_hash.h"
+
+namespace mktcf {
+namespace {
+
+// One text destined for one key.
+struct slot {
+  size_t message;      // index into the messages
+  int form;            // plural form, or -1 for the singular key
+  bool copy;           // msgstr[0] of a plural message under its singular key
+  const std::string *value;
+};
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text as the key sees it (whitespace runs folded, ends trimmed); used
+// only to explain a collision to the user.
+std::string folded(const std::string &s) {
+  std::string out;
+  bool gap = false;
+  for (char c : s) {
+    if (is_space(c)) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string describe(const source_message &m) {
+  std::string s = m.where.to_string() + ": ";
+  if (m.context) s += "context \"" + c_escape(*m.context) + "\" ";
+  return s + "message \"" + c_escape(m.msgid) + "\"";
+}
+
+std::string form_name(int form) {
+  return form < 0 ? std::string("its first form (singular key)") : "form " + std::to_string(form);
+}
+
+std::string collision_text(const std::vector<source_message> &msgs, uint32_t key, const slot &a,
+                           const slot &b) {
+  const source_message &ma = msgs[a.message], &mb = msgs[b.message];
+  if (a.message == b.message)
+    return describe(ma) + ": " + form_name(a.form) + " and " + form_name(b.form) +
+           " share one key (" + std::to_string(key) + ")";
+  std::string why;
+  if (ma.context == mb.context && ma.msgid == mb.msgid)
+    why = "the same message is defined twice";
+  else if (ma.context.has_value() == mb.context.has_value() &&
+           folded(ma.context.value_or("")) == folded(mb.context.value_or("")) &&
+           folded(ma.msgid) == folded(mb.msgid))
+    why = "the texts differ only in whitespace";
+  else
+    why = "the keys collide";
+  return describe(mb) + " has the same key (" + std::to_string(key) + ") as " + describe(ma) + ": " +
+         why;
+}
+
+uint32_t key_of(const source_message &m, int form) {
+  if (m.msgid.size() > INT_MAX || (m.context && m.context->size() > INT_MAX)) return 0;
+  return syslang::key_hash(m.msgid.data(), static_cast<int32_t>(m.msgid.size()),
+                           m.context ? m.context->data() : nullptr,
+                           m.context ? static_cast<int32_t>(m.context->size()) : 0, form);
+}
+
+}  // namespace
+
+build_result build_catalog(const std::vector<source_message> &messages, bool skip_collisions) {
+  build_result result;
+  std::map<uint32_t, std::vector<slot>> slots;
+
+  auto add = [&](size_t i, int form, bool copy, const std::string &value) {
+    const source_message &m = messages[i];
+    uint32_t key = m.is_header() ? 0 : key_of(m, form);
+    if (key == 0 && !m.is_header()) {
+      result.warnings.push_back(describe(m) + (form >= 0 ? " form " + std::to_string(form) : "") +
+                                ": no key can be built for it (only whitespace, too long, or "
+                                "plural form 100 or above); left out");
+      return;
+    }
+    slots[key].push_back({i, form, copy, &value});
+  };
+
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const source_message &m = messages[i];
+    if (!m.msgid_plural) {
+      if (!m.translations[0].empty()) add(i, -1, false, m.translations[0]);
+      continue;
+    }
+    for (size_t f = 0; f < m.translations.size() && f <= INT_MAX; ++f)
+      if (!m.translations[f].empty()) add(i, static_cast<int>(f), false, m.translations[f]);
+    // Singular look-ups of a plural message get its first form, as gettext does.
+    if (!m.translations[0].empty()) add(i, -1, true, m.translations[0]);
+  }
+
+  std::vector<std::string> errors;
+  for (auto &[key, list] : slots) {
+    // An explicit singular message wins over the first form of a plural
+    // message with the very same context and text.
+    if (list.size() > 1) {
+      std::erase_if(list, [&](const slot &s) {
+        if (!s.copy) return false;
+        for (const slot &o : list) {
+          const source_message &a = messages[s.message], &b = messages[o.message];
+          if (!o.copy && o.form < 0 && a.context == b.context && a.msgid == b.msgid) return true;
+        }
+        return false;
+      });
+    }
+    if (list.size() > 1) {
+      std::string text = collision_text(messages, key, list[0], list[1]);
+      if (!skip_collisions) {
+        errors.push_back(text);
+        continue;
+      }
+      result.warnings.push_back(text + "; left out (" + std::to_string(list.size()) + " texts)");
+      continue;
+    }
+    result.entries.push_back({key, *list[0].value});
+  }
+  if (!errors.empty()) {
+    std::string all;
+    for (const std::string &e : errors) all += (all.empty() ? "" : "\n") + e;
+    throw input_error(all);
+  }
+  return result;
+}
+
+}  // namespace mktcf
