@@ -1,0 +1,54 @@
+// Translation catalogs: the languages that scripts have loaded, one of them
+// active, and the look-ups that use the active one.
+//
+// Status codes: 0 success, -1 not found or failed, -2 no message text or no
+// active catalog.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive.h"
+
+namespace syslang {
+
+// One loaded language: the archives found for its tag, most recently listed
+// first. The tag is kept whole, right behind the record in one allocation.
+struct catalog {
+  catalog_archive *archives;
+  catalog *next;
+  const char *lang;
+};
+
+// Makes the catalog with this tag active; -1 (and no change) when none has it.
+int catalog_activate(const char *lang);
+
+// Activates the catalog with this tag when it is loaded already (0). Otherwise
+// reads `dir` (none gives -1) for the files "*.<tag>.tcf", keeps a new catalog
+// of the archives that open -- also when none does -- and makes it active when
+// no catalog was. 0 when it holds at least one archive, else -1.
+int catalog_load(const char *lang, const char *dir);
+
+// Removes the catalog with this tag and closes its archives; no-op when none.
+void catalog_close(const char *lang);
+
+// Singular look-up. On 0, *value points into an archive's mapping.
+int catalog_translate(const char *message, int32_t message_length, const char *context,
+                      int32_t context_length, const char **value, uint32_t *value_length);
+
+// Plural look-up. On 0, *value points into an archive's mapping, or is the
+// singular (n == 1) or plural text passed in when no archive has the key.
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
+                       const char *plural, int32_t plural_length, const char *context,
+                       int32_t context_length, const char **value, uint32_t *value_length);
+
+using catalog_entry_fn = void (*)(uint32_t key, const char *value, uint32_t value_length,
+                                  void *user);
+
+// Calls `callback` for every entry of every archive of the active catalog,
+// in list order and ascending key. The callback may load, activate and close
+// catalogs: the walk stays on the catalog it began with, and stops as soon as
+// any catalog has been closed, so it never reads an archive that was freed.
+void catalog_foreach(catalog_entry_fn callback, void *user);
+
+}  // namespace syslang

@@ -1,0 +1,111 @@
+// Script functions of the catalog registry: load_catalog, change_catalog,
+// close_catalog, translate, ntranslate and get_translations. Every text that
+// reaches a script is a copy, so closing a catalog never affects it.
+#include "catalog.h"
+#include "handlers.h"
+#include "module.h"
+
+namespace syslang {
+namespace {
+
+constexpr const char *default_lang = "en";
+
+bool absent(uc_value_t *v) { return ucv_type(v) == UC_NULL; }
+bool string_or_absent(uc_value_t *v) { return absent(v) || is_string(v); }
+
+struct text {
+  const char *bytes;
+  int32_t length;
+};
+
+// `holder` is the handler's own variable: a short string lives inside the
+// value itself, so its bytes are valid only while that variable is.
+text text_of(uc_value_t **holder) {
+  if (absent(*holder)) return {nullptr, 0};
+  return {_ucv_string_get(holder), int32_t(ucv_string_length(*holder))};
+}
+
+const char *tag_of(uc_value_t **holder) {
+  return absent(*holder) ? default_lang : _ucv_string_get(holder);
+}
+
+uc_value_t *copy_of(const char *value, uint32_t length) {
+  return ucv_string_new_length(value, length);
+}
+
+struct emit_target {
+  uc_vm_t *vm;
+  uc_value_t *function;
+};
+
+// Calls the script function with (key, text). An exception abandons this
+// entry only; the walk goes on with the next one.
+void emit_translation(uint32_t key, const char *value, uint32_t value_length, void *user) {
+  auto *target = static_cast<emit_target *>(user);
+  uc_vm_stack_push(target->vm, ucv_get(target->function));
+  uc_vm_stack_push(target->vm, ucv_uint64_new(key));
+  uc_vm_stack_push(target->vm, copy_of(value, value_length));
+  if (uc_vm_call(target->vm, false, 2) != EXCEPTION_NONE) return;
+  ucv_put(uc_vm_stack_pop(target->vm));
+}
+
+}  // namespace
+
+uc_value_t *fn_load_catalog(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *lang = fetch_arg(vm, nargs, 0);
+  uc_value_t *dir = fetch_arg(vm, nargs, 1);
+  if (!string_or_absent(lang) || !string_or_absent(dir)) return nullptr;
+  return ucv_boolean_new(catalog_load(tag_of(&lang), text_of(&dir).bytes) == 0);
+}
+
+uc_value_t *fn_change_catalog(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *lang = fetch_arg(vm, nargs, 0);
+  if (!string_or_absent(lang)) return nullptr;
+  return ucv_boolean_new(catalog_activate(tag_of(&lang)) == 0);
+}
+
+uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *lang = fetch_arg(vm, nargs, 0);
+  if (!string_or_absent(lang)) return nullptr;
+  catalog_close(tag_of(&lang));
+  return ucv_boolean_new(true);
+}
+
+uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *message = fetch_arg(vm, nargs, 0);
+  uc_value_t *context = fetch_arg(vm, nargs, 1);
+  if (!is_string(message) || !string_or_absent(context)) return nullptr;
+  text m = text_of(&message);
+  text c = text_of(&context);
+  const char *value;
+  uint32_t length;
+  if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &value, &length) != 0) return nullptr;
+  return copy_of(value, length);
+}
+
+uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *count = fetch_arg(vm, nargs, 0);
+  uc_value_t *singular = fetch_arg(vm, nargs, 1);
+  uc_value_t *plural = fetch_arg(vm, nargs, 2);
+  uc_value_t *context = fetch_arg(vm, nargs, 3);
+  if (!is_string(singular) || !is_string(plural) || !string_or_absent(context)) return nullptr;
+  // The count is not type-tested: whatever it is, it is read as an integer.
+  int32_t n = int32_t(ucv_int64_get(count));
+  text s = text_of(&singular);
+  text p = text_of(&plural);
+  text c = text_of(&context);
+  const char *value;
+  uint32_t length;
+  if (catalog_ntranslate(n, s.bytes, s.length, p.bytes, p.length, c.bytes, c.length, &value,
+                         &length) != 0)
+    return nullptr;
+  return copy_of(value, length);
+}
+
+uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs) {
+  emit_target target{vm, fetch_arg(vm, nargs, 0)};
+  if (!absent(target.function)) catalog_foreach(emit_translation, &target);
+  return ucv_boolean_new(true);
+}
+
+}  // namespace syslang

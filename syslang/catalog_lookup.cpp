@@ -1,0 +1,60 @@
+// Look-ups in the active catalog: singular and plural translations, and the
+// walk over every entry.
+#include "catalog_state.h"
+#include "key_hash.h"
+#include "plural.h"
+
+namespace syslang {
+namespace {
+
+// The first archive in list order that holds the key decides. An entry whose
+// value lies outside its file counts as missing.
+bool find_value(const catalog *c, uint32_t key, const char **value, uint32_t *length) {
+  for (const catalog_archive *a = c->archives; a != nullptr; a = a->next) {
+    const index_entry *e = archive_find(a, key);
+    if (e != nullptr && archive_value(a, e, value, length)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int catalog_translate(const char *message, int32_t message_length, const char *context,
+                      int32_t context_length, const char **value, uint32_t *value_length) {
+  if (message == nullptr || active_catalog == nullptr) return -2;
+  uint32_t key = key_hash(message, message_length, context, context_length, -1);
+  if (key == 0) return -1;
+  return find_value(active_catalog, key, value, value_length) ? 0 : -1;
+}
+
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
+                       const char *plural, int32_t plural_length, const char *context,
+                       int32_t context_length, const char **value, uint32_t *value_length) {
+  if (singular == nullptr || plural == nullptr || active_catalog == nullptr) return -2;
+  int32_t index = plural_form_index(active_catalog->archives, n);
+  uint32_t key = key_hash(singular, singular_length, context, context_length, index);
+  if (key == 0) return -1;
+  if (find_value(active_catalog, key, value, value_length)) return 0;
+  // No translation: the text passed in that fits the count.
+  *value = n == 1 ? singular : plural;
+  *value_length = uint32_t(n == 1 ? singular_length : plural_length);
+  return 0;
+}
+
+void catalog_foreach(catalog_entry_fn callback, void *user) {
+  const catalog *c = active_catalog;
+  if (c == nullptr) return;
+  const uint64_t closings = catalog_closings;
+  for (const catalog_archive *a = c->archives; a != nullptr; a = a->next) {
+    for (uint32_t i = 0; i < a->count; ++i) {
+      const char *value;
+      uint32_t length;
+      if (!archive_value(a, &a->index[i], &value, &length)) continue;
+      callback(entry_key(&a->index[i]), value, length, user);
+      // The callback may have closed this catalog: stop before touching it.
+      if (catalog_closings != closings) return;
+    }
+  }
+}
+
+}  // namespace syslang
