@@ -6,6 +6,13 @@
 
 namespace syslang {
 
+uc_value_t *fn_load_catalog(uc_vm_t *vm, size_t nargs);
+uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs);
+uc_value_t *fn_change_catalog(uc_vm_t *vm, size_t nargs);
+uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs);
+uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs);
+uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs);
+
 uc_value_t *fn_hash(uc_vm_t *vm, size_t nargs);
 
 uc_value_t *fn_getspnam(uc_vm_t *vm, size_t nargs);

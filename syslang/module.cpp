@@ -11,6 +11,12 @@ namespace {
 // Script-visible names and their handlers. Registration runs from the last
 // row to the first.
 constexpr module_function module_functions[] = {
+    {"load_catalog", fn_load_catalog},
+    {"close_catalog", fn_close_catalog},
+    {"change_catalog", fn_change_catalog},
+    {"get_translations", fn_get_translations},
+    {"translate", fn_translate},
+    {"ntranslate", fn_ntranslate},
     {"hash", fn_hash},
     {"getspnam", fn_getspnam},
     {"getpwnam", fn_getpwnam},
