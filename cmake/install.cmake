@@ -1,0 +1,28 @@
+# Install layout of the router image:
+#   sbin/psectl                     the PoE controller tool
+#   lib/ucode/syslang.so            the interpreter module, where the interpreter looks for modules
+#   bin/mktcf                       the catalog compiler (a build-host tool)
+#   <libdir>/libuci.so              our configuration-store library, only when psectl links it
+# ROUTER_INSTALLED_FILES lists these paths relative to the prefix, for the
+# install test.
+set(ROUTER_UCODE_MODULE_DIR lib/ucode CACHE STRING
+    "Directory, relative to the prefix, that the script interpreter loads native modules from")
+set(ROUTER_INSTALLED_FILES "")
+
+if(TARGET psectl)
+  install(TARGETS psectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_SBINDIR}/psectl)
+  get_target_property(psectl_libs psectl LINK_LIBRARIES)
+  if(TARGET uci AND ("uci::uci" IN_LIST psectl_libs OR "uci" IN_LIST psectl_libs))
+    install(TARGETS uci LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:uci>)
+  endif()
+endif()
+if(TARGET syslang)
+  install(TARGETS syslang LIBRARY DESTINATION ${ROUTER_UCODE_MODULE_DIR})
+  list(APPEND ROUTER_INSTALLED_FILES ${ROUTER_UCODE_MODULE_DIR}/syslang.so)
+endif()
+if(TARGET mktcf)
+  install(TARGETS mktcf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/mktcf)
+endif()
