@@ -10,7 +10,9 @@
  * Not supported: saved changes (deltas). Changes kept in the save directory
  * ("/tmp/.uci") or in "/var/run/uci" are not applied on load; a package is
  * always exactly what its file in the configuration directory says. Nothing
- * is ever written back. Parse errors always fail the load, whatever the flags.
+ * is ever written back. The context flags are kept for the caller, but none
+ * of them changes what this library does: a parse error always fails the
+ * load, and errors are never printed.
  *
  * The header compiles as C and as C++.
  */
