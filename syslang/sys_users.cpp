@@ -14,20 +14,20 @@ namespace {
 
 using crypt_function = char *(*)(const char *key, const char *setting);
 
-// Resolved once. Router libcs carry crypt themselves, so the process is
-// searched first; glibc hosts keep it in libcrypt.so.1, which is then loaded
-// on first use. Resolving at run time keeps the module's only dependency libc.
+// Resolved once, at first use, so that the module's only dependency stays
+// libc. glibc hosts keep crypt in libcrypt.so.1, which is loaded and asked
+// directly: a process-wide lookup there can find a wrapper (a sanitizer's
+// interceptor) whose real target was never loaded. Router libcs carry crypt
+// themselves and have no libcrypt.so.1; the process is searched then.
 crypt_function crypt_impl = nullptr;
 bool crypt_resolved = false;
 
 crypt_function resolve_crypt() {
   if (!crypt_resolved) {
     crypt_resolved = true;
-    void *sym = dlsym(RTLD_DEFAULT, "crypt");
-    if (sym == nullptr) {
-      void *lib = dlopen("libcrypt.so.1", RTLD_NOW | RTLD_LOCAL);
-      if (lib != nullptr) sym = dlsym(lib, "crypt");
-    }
+    void *sym = nullptr;
+    if (void *lib = dlopen("libcrypt.so.1", RTLD_NOW | RTLD_LOCAL)) sym = dlsym(lib, "crypt");
+    if (sym == nullptr) sym = dlsym(RTLD_DEFAULT, "crypt");
     crypt_impl = reinterpret_cast<crypt_function>(sym);
   }
   return crypt_impl;
