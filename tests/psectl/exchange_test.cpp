@@ -1,0 +1,247 @@
+// The SPI link as the controller sees it: set-up requests, frame bytes and
+// transfer records, the answer tests with their retries, and verbose traces.
+#include "harness.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace psectl_test;
+
+namespace {
+
+class psectl_exchange : public ::testing::Test {
+protected:
+  sandbox sb;
+};
+
+const std::string setup_trace = "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n";
+
+TEST_F(psectl_exchange, link_is_set_up_once_then_frames_carry_the_record_fields) {
+  sb.board(0);
+  run_result r = sb.run({"-action", "get_poe"});
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  auto setup = sb.log("setup");
+  const char *const order[] = {"wr_mode", "rd_mode", "wr_bits", "rd_bits", "wr_speed", "rd_speed"};
+  const char *const values[] = {"0", "0", "8", "8", "2200000", "2200000"};
+  ASSERT_EQ(setup.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(setup[i]["req"], order[i]);
+    EXPECT_EQ(setup[i]["value"], values[i]);
+  }
+
+  auto xfers = sb.transfers();
+  ASSERT_EQ(xfers.size(), 5u);
+  const std::string sent[] = {hex("45 00 00 04 00 00 00 00 00 00"), frame(0x5D), frame(0x5C), frame(0x5B),
+                              frame(0x5A)};
+  for (size_t i = 0; i < xfers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(xfers[i]["tx"], sent[i]);
+    EXPECT_EQ(xfers[i]["len"], "10");
+    EXPECT_EQ(xfers[i]["speed_hz"], "2200000");
+    EXPECT_EQ(xfers[i]["delay_usecs"], "150");
+    EXPECT_EQ(xfers[i]["bits_per_word"], "8");
+    EXPECT_EQ(xfers[i]["cs_change"], "0");
+    EXPECT_EQ(xfers[i]["word_delay_usecs"], "150");
+    EXPECT_EQ(xfers[i]["tx_nbits"], "0");
+    EXPECT_EQ(xfers[i]["rx_nbits"], "0");
+    EXPECT_EQ(xfers[i]["pad"], "0");
+  }
+}
+
+TEST_F(psectl_exchange, frames_hold_command_arguments_and_crc) {
+  EXPECT_EQ(crc8({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xA1u);
+  struct {
+    int row;
+    std::vector<std::string> args;
+    std::string frame;
+  } const cases[] = {
+      {0, {"-action", "get_fw_ver"}, hex("41 00 00 9A 00 00 00 00 00 00")},
+      {0, {"-action", "get_voltage"}, frame(0x42)},
+      {0, {"-action", "get_temperature"}, frame(0x43)},
+      {1, {"-action", "set_poe", "-port", "1", "-val", "2"}, hex("44 03 02 46 00 00 00 00 00 00")},
+      {2, {"-action", "set_poe", "-port", "0", "-val", "1"}, hex("44 08 01 87 00 00 00 00 00 00")},
+      {0, {"-action", "set_poe", "-port", "3", "-val", "0"}, frame(0x44, 1, 0)},
+  };
+  for (const auto &c : cases) {
+    sandbox box;
+    box.board(c.row);
+    run_result r = box.run(c.args);
+    SCOPED_TRACE(c.args[1]);
+    EXPECT_EQ(r.status, 0) << r.out;
+    auto xfers = box.transfers();
+    ASSERT_EQ(xfers.size(), 1u);
+    EXPECT_EQ(xfers[0]["tx"], c.frame);
+  }
+}
+
+TEST_F(psectl_exchange, values_read_back_from_the_device_are_used) {
+  sb.board(0);
+  sb.set("rd_mode", "3");
+  sb.set("rd_bits", "16");
+  sb.set("rd_speed", "1000999");
+  run_result r = sb.run({"-action", "get_fw_ver", "-verbose"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("spi mode: 3\nbits per word: 16\nmax speed: 1000999 Hz (1000 KHz)\n\ntx: ", 0), 0u)
+      << r.err;
+  auto xfers = sb.transfers();
+  ASSERT_EQ(xfers.size(), 1u);
+  EXPECT_EQ(xfers[0]["speed_hz"], "1000999");
+  EXPECT_EQ(xfers[0]["bits_per_word"], "16");
+}
+
+TEST_F(psectl_exchange, eleventh_attempt_may_succeed_silently) {
+  sb.board(0);
+  sb.set("fault.41", "crc_echo");
+  sb.set("fault.41.first", "10");
+  run_result r = sb.run({"-action", "get_fw_ver"});
+  EXPECT_EQ(r.out, "{\n  fw_version: 2.05\n}\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  auto xfers = sb.transfers();
+  ASSERT_EQ(xfers.size(), 11u);
+  for (const auto &x : xfers)
+    EXPECT_EQ(x["tx"], frame(0x41)) << "every attempt sends the same frame";
+}
+
+TEST_F(psectl_exchange, first_good_answer_ends_the_retries) {
+  sb.board(1);
+  sb.set("fault.41", "short");
+  sb.set("fault.41.first", "2");
+  EXPECT_EQ(sb.run({"-action", "get_fw_ver"}).status, 0);
+  EXPECT_EQ(sb.transfers().size(), 3u);
+}
+
+struct fault_case {
+  const char *fault;
+  int code;
+  const char *proto2; // description under protocol 2
+  const char *proto3; // description under protocols 3 and 4
+};
+
+// Faulted answers to the firmware request (frame CRC 0x9a, data 02 05 with
+// data CRC 0x34): every kind fails 11 times and then ends the process.
+TEST_F(psectl_exchange, each_answer_fault_ends_after_eleven_attempts) {
+  const std::string io_error = std::string("can't send spi message: ") + strerror(EIO);
+  const fault_case cases[] = {
+      {"crc_echo", -101, "Tx CRC error: 0x9b vs 0x9a", "Tx CRC error: 0xfe vs 0xff"},
+      {"cmd_echo", -102, "Cmd num error!: 0x40 vs 0x41", "Cmd num error!: 0x40 vs 0x41"},
+      {"data_crc", -101, "Rx CRC error!: 0x34 vs 0x35, 0x35", "Rx CRC error!: 0x34 vs 0x35, 0x35"},
+      {"crc_repeat", -101, "Rx CRC error!: 0x34 vs 0x34, 0x35", "Rx CRC error!: 0x34 vs 0x34, 0x35"},
+      {"short", -100, "expected ansver len != ret len: 10 vs 9", "expected ansver len != ret len: 10 vs 9"},
+      {"long", -100, "expected ansver len != ret len: 10 vs 11", "expected ansver len != ret len: 10 vs 11"},
+      {"errno", -100, io_error.c_str(), io_error.c_str()},
+      {"ff", -101, "Tx CRC error: 0xff vs 0x9a", nullptr},
+      {"zero", -101, "Tx CRC error: 0x0 vs 0x9a", "Tx CRC error: 0x0 vs 0xff"},
+  };
+  for (const fault_case &c : cases)
+    for (int row : {0, 1, 2}) {
+      sandbox box;
+      box.board(row);
+      box.set("fault.41", c.fault);
+      run_result r = box.run({"-action", "get_fw_ver"});
+      SCOPED_TRACE(std::string(c.fault) + " on board row " + std::to_string(row));
+      const char *descr = row == 0 ? c.proto2 : c.proto3;
+      int code = c.code;
+      if (!descr) { // ten 0xFF bytes pass the echo test under protocols 3 and 4
+        descr = "Cmd num error!: 0xff vs 0x41";
+        code = -102;
+      }
+      EXPECT_EQ(r.out, error_object(code, descr));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, code & 0xFF);
+      EXPECT_EQ(box.transfers().size(), 11u);
+    }
+}
+
+TEST_F(psectl_exchange, transfer_that_moves_nothing_is_a_send_failure) {
+  sb.board(0);
+  sb.set("fault.41", "empty");
+  run_result r = sb.run({"-action", "get_fw_ver"});
+  EXPECT_EQ(r.out.rfind("{\n  error: -100,\n  err_descr: \"can't send spi message: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.status, 156);
+}
+
+TEST_F(psectl_exchange, crc_echo_follows_the_protocol_not_the_controller) {
+  // A controller answering with the other protocol's echo byte is refused.
+  sb.board(0);
+  sb.set("proto", "3");
+  run_result r = sb.run({"-action", "get_fw_ver"});
+  EXPECT_EQ(r.out, error_object(-101, "Tx CRC error: 0xff vs 0x9a"));
+
+  sandbox box;
+  box.board(1);
+  box.set("proto", "2");
+  r = box.run({"-action", "get_fw_ver"});
+  EXPECT_EQ(r.out, error_object(-101, "Tx CRC error: 0x9a vs 0xff"));
+
+  // With -poe_proto 4 on a protocol-2 board psectl expects 0xff.
+  sandbox forced;
+  forced.board(0);
+  forced.set("proto", "4");
+  r = forced.run({"-action", "get_fw_ver", "-poe_proto", "4"});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(psectl_exchange, failing_setup_request_ends_with_minus_100) {
+  const struct {
+    const char *request;
+    int error;
+    const char *message;
+  } cases[] = {
+      {"wr_mode", EIO, "can't set spi mode"},       {"rd_mode", EINVAL, "can't get spi mode"},
+      {"wr_bits", EIO, "can't set bits per word"},  {"rd_bits", ENOTTY, "can't get bits per word"},
+      {"wr_speed", EIO, "can't set max speed hz"}, {"rd_speed", EPERM, "can't get max speed hz"},
+  };
+  for (const auto &c : cases) {
+    sandbox box;
+    box.board(0);
+    box.set(std::string("fail.") + c.request, std::to_string(c.error));
+    run_result r = box.run({"-action", "get_fw_ver", "-verbose"});
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(r.out, error_object(-100, std::string(c.message) + ": " + strerror(c.error)));
+    EXPECT_EQ(r.err, "") << "no set-up trace and no transfer after a failed request";
+    EXPECT_EQ(r.status, 156);
+    EXPECT_TRUE(box.transfers().empty());
+    auto setup = box.log("setup");
+    ASSERT_FALSE(setup.empty());
+    EXPECT_EQ(setup.back()["req"], c.request) << "the set-up stops at the failing request";
+  }
+}
+
+TEST_F(psectl_exchange, verbose_traces_precede_the_result_in_order) {
+  sb.board(0);
+  run_result r = sb.run_merged({"-action", "get_fw_ver", "-verbose"});
+  EXPECT_EQ(r.both, setup_trace +
+                        "tx: 41 00 00 9A 00 00 00 00 00 00 \n"
+                        "rx: 00 00 00 00 9A 41 02 05 34 34 \n"
+                        "{\n  fw_version: 2.05\n}\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(psectl_exchange, verbose_failing_exchange_traces_eleven_pairs_before_the_error) {
+  sb.board(0);
+  sb.set("fault.41", "ff");
+  run_result r = sb.run_merged({"-action", "get_fw_ver", "-verbose"});
+  std::string expected = setup_trace;
+  for (int i = 0; i < 11; ++i)
+    expected += "tx: 41 00 00 9A 00 00 00 00 00 00 \nrx: FF FF FF FF FF FF FF FF FF FF \n";
+  expected += error_object(-101, "Tx CRC error: 0xff vs 0x9a");
+  EXPECT_EQ(r.both, expected);
+  EXPECT_EQ(r.status, 155);
+}
+
+TEST_F(psectl_exchange, verbose_failed_request_still_dumps_the_cleared_answer) {
+  sb.board(1);
+  sb.set("fault.41", "errno");
+  sb.set("fault.41.first", "1");
+  run_result r = sb.run({"-action", "get_fw_ver", "-verbose"});
+  EXPECT_EQ(r.err, setup_trace +
+                       "tx: 41 00 00 9A 00 00 00 00 00 00 \n"
+                       "rx: 00 00 00 00 00 00 00 00 00 00 \n"
+                       "tx: 41 00 00 9A 00 00 00 00 00 00 \n"
+                       "rx: 00 00 00 00 FF 41 02 05 34 34 \n");
+  EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

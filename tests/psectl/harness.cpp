@@ -1,0 +1,328 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace psectl_test {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;)
+    out.push_back(w);
+  return out;
+}
+
+// Under an emulator the preload goes on the emulator's command line (-E), so
+// that it applies to psectl and not to the emulator; TEST_LAUNCHER_PRELOAD=env
+// keeps it in the environment for launchers that pass it on themselves.
+std::vector<std::string> command_line(const std::vector<std::string> &args, bool &preload_in_env) {
+  std::vector<std::string> argv;
+  const char *launcher = getenv("TEST_LAUNCHER");
+  const char *how = getenv("TEST_LAUNCHER_PRELOAD");
+  preload_in_env = !(launcher && *launcher) || (how && std::string(how) == "env");
+  if (launcher && *launcher) {
+    argv = words(launcher);
+    if (!preload_in_env) {
+      argv.push_back("-E");
+      argv.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
+    }
+  }
+  argv.push_back(PSECTL_PATH);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+std::vector<std::string> environment(const std::string &root, bool preload_in_env) {
+  std::vector<std::string> env;
+  std::string asan = "verify_asan_link_order=0";
+  for (char **e = environ; *e; ++e) {
+    std::string var = *e;
+    if (var.rfind("LD_PRELOAD=", 0) == 0 || var.rfind("POESIM_ROOT=", 0) == 0)
+      continue;
+    if (var.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = var.substr(13) + ":" + asan;
+      continue;
+    }
+    env.push_back(var);
+  }
+  env.push_back("ASAN_OPTIONS=" + asan);
+  env.push_back("POESIM_ROOT=" + root);
+  if (preload_in_env)
+    env.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
+  return env;
+}
+
+std::vector<char *> c_strings(std::vector<std::string> &v) {
+  std::vector<char *> out;
+  for (std::string &s : v)
+    out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+child *start(const std::string &root, const std::vector<std::string> &args, bool merged) {
+  bool preload_in_env = true;
+  std::vector<std::string> argv = command_line(args, preload_in_env);
+  std::vector<std::string> env = environment(root, preload_in_env);
+  std::vector<char *> c_argv = c_strings(argv), c_env = c_strings(env);
+  int out[2], err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || (!merged && pipe2(err, O_CLOEXEC) != 0))
+    throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(merged ? out[1] : err[1], 2);
+    execve(c_argv[0], c_argv.data(), c_env.data());
+    _exit(127);
+  }
+  close(out[1]);
+  if (!merged)
+    close(err[1]);
+  return new child(pid, out[0], err[0]);
+}
+
+int remaining_ms(clock_type::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+size_t occurrences(const std::string &text, const std::string &marker) {
+  size_t n = 0;
+  for (size_t pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos + marker.size()))
+    ++n;
+  return n;
+}
+
+} // namespace
+
+const std::string &log_entry::operator[](const std::string &key) const {
+  static const std::string missing = "<missing>";
+  auto it = fields.find(key);
+  return it == fields.end() ? missing : it->second;
+}
+
+child::~child() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_fd_ >= 0)
+    close(out_fd_);
+  if (err_fd_ >= 0)
+    close(err_fd_);
+}
+
+bool child::pump(int timeout_ms) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (out_fd_ >= 0)
+    fds[n++] = {out_fd_, POLLIN, 0};
+  if (err_fd_ >= 0)
+    fds[n++] = {err_fd_, POLLIN, 0};
+  if (n == 0 || poll(fds, n, timeout_ms) <= 0)
+    return false;
+  for (nfds_t i = 0; i < n; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+      continue;
+    char buf[4096];
+    ssize_t got = read(fds[i].fd, buf, sizeof buf);
+    bool is_out = fds[i].fd == out_fd_;
+    if (got > 0) {
+      (is_out ? out_ : err_).append(buf, static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      close(fds[i].fd);
+      (is_out ? out_fd_ : err_fd_) = -1;
+    }
+  }
+  return true;
+}
+
+bool child::wait_for(const std::string &text, const std::string &marker, int count, int timeout_ms) {
+  auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+  while (occurrences(text, marker) < static_cast<size_t>(count)) {
+    int left = remaining_ms(deadline);
+    if (left == 0 || (out_fd_ < 0 && err_fd_ < 0))
+      return false;
+    pump(left);
+  }
+  return true;
+}
+
+bool child::wait_out(const std::string &marker, int count, int timeout_ms) {
+  return wait_for(out_, marker, count, timeout_ms);
+}
+
+bool child::wait_err(const std::string &marker, int count, int timeout_ms) {
+  return wait_for(err_, marker, count, timeout_ms);
+}
+
+void child::signal(int sig) {
+  if (pid_ > 0)
+    kill(pid_, sig);
+}
+
+run_result child::finish(int timeout_ms) {
+  auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+  while ((out_fd_ >= 0 || err_fd_ >= 0) && remaining_ms(deadline) > 0)
+    pump(remaining_ms(deadline));
+  if (out_fd_ >= 0 || err_fd_ >= 0)
+    kill(pid_, SIGKILL); // hung: the status below shows the kill
+  int wstatus = 0;
+  waitpid(pid_, &wstatus, 0);
+  pid_ = -1;
+  run_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+  r.out = out_;
+  r.err = err_;
+  return r;
+}
+
+sandbox::sandbox() {
+  const char *tmp = getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/psectl-test.XXXXXX";
+  if (!mkdtemp(templ.data()))
+    throw std::runtime_error("mkdtemp failed");
+  root_ = templ;
+  std::filesystem::create_directories(root_ + "/tmp/sysinfo");
+  std::filesystem::create_directories(root_ + "/etc/config");
+}
+
+sandbox::~sandbox() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void sandbox::board(int row) {
+  static const char *const names[] = {"rb-750p-pbr2", "mikrotik,routerboard-960pgs", "mikrotik,rb5009upr"};
+  board_name(std::string(names[row]) + "\n");
+  set("board", std::to_string(row));
+}
+
+void sandbox::board_name(const std::string &contents) {
+  write_text(root_ + "/tmp/sysinfo/board_name", contents);
+}
+
+void sandbox::set(const std::string &key, const std::string &value) {
+  for (auto &kv : conf_)
+    if (kv.first == key) {
+      kv.second = value;
+      return write_conf();
+    }
+  conf_.emplace_back(key, value);
+  write_conf();
+}
+
+void sandbox::write_conf() const {
+  std::string text;
+  for (const auto &[k, v] : conf_)
+    text += k + "=" + v + "\n";
+  // Replace the file in one step: a running simulator never reads half of it.
+  write_text(root_ + "/sim.conf.tmp", text);
+  std::filesystem::rename(root_ + "/sim.conf.tmp", root_ + "/sim.conf");
+}
+
+void sandbox::network(const std::string &text) {
+  write_text(root_ + "/etc/config/network.tmp", text);
+  std::filesystem::rename(root_ + "/etc/config/network.tmp", root_ + "/etc/config/network");
+}
+
+run_result sandbox::run(const std::vector<std::string> &args) {
+  std::unique_ptr<child> c(start(root_, args, false));
+  return c->finish();
+}
+
+run_result sandbox::run_merged(const std::vector<std::string> &args) {
+  std::unique_ptr<child> c(start(root_, args, true));
+  run_result r = c->finish();
+  r.both = r.out;
+  r.out.clear();
+  return r;
+}
+
+child *sandbox::spawn(const std::vector<std::string> &args) { return start(root_, args, false); }
+
+std::vector<log_entry> sandbox::log(const std::string &kind) const {
+  std::vector<log_entry> entries;
+  std::istringstream in(read_text(root_ + "/sim.log"));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> tokens = words(line);
+    if (tokens.empty() || (!kind.empty() && tokens[0] != kind))
+      continue;
+    log_entry e;
+    e.kind = tokens[0];
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      size_t eq = tokens[i].find('=');
+      if (eq != std::string::npos)
+        e.fields[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
+    }
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+std::string sandbox::state() const { return read_text(root_ + "/sim.state"); }
+
+std::string hex(const std::string &spaced) {
+  std::string out;
+  for (char c : spaced)
+    if (isxdigit(static_cast<unsigned char>(c)))
+      out += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+unsigned crc8(const std::vector<unsigned> &bytes) {
+  unsigned crc = 0;
+  for (unsigned b : bytes)
+    for (int i = 0; i < 8; ++i, b >>= 1)
+      crc = ((crc ^ b) & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
+  return crc;
+}
+
+std::string frame(unsigned cmd, unsigned a1, unsigned a2) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%02X%02X%02X%02X000000000000", cmd, a1, a2, crc8({cmd, a1, a2}));
+  return buf;
+}
+
+std::string error_object(int code, const std::string &descr) {
+  if (descr.empty())
+    return "{\n  error: " + std::to_string(code) + "\n}\n";
+  return "{\n  error: " + std::to_string(code) + ",\n  err_descr: \"" + descr + "\"\n}\n";
+}
+
+std::string read_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string &path, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+} // namespace psectl_test

@@ -1,0 +1,141 @@
+// Raw frames: reading the hexadecimal text, the transfer, and its report.
+#include "harness.h"
+
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace psectl_test;
+
+namespace {
+
+class psectl_raw : public ::testing::Test {
+protected:
+  sandbox sb;
+  void SetUp() override { sb.board(0); }
+};
+
+std::string raw_object(const std::string &tx, const std::string &rx) {
+  return "{\n  action: \"raw_send\",\n  tx: \"" + tx + "\",\n  rx: \"" + rx + "\"\n}\n";
+}
+
+TEST_F(psectl_raw, hex_text_is_read_like_scanf_hex_numbers) {
+  std::string spaced_digits; // 63 characters: 32 single digits
+  std::string all32;
+  for (int i = 0; i < 32; ++i) {
+    spaced_digits += i ? " " : "";
+    spaced_digits += static_cast<char>('0' + i % 10);
+    all32 += i ? " 0x0" : "0x0";
+    all32 += static_cast<char>('0' + i % 10);
+  }
+
+  struct {
+    std::string text;
+    std::string sent; // as printed on the tx line
+  } const cases[] = {
+      {"1 2 ff", "0x01 0x02 0xFF"},
+      {"1,2", "0x01"},
+      {"1ff 100", "0xFF 0x00"},
+      {"0102", "0x02"},
+      {"0x1f 0X2a", "0x1F 0x2A"},
+      {"-1 +5", "0xFF 0x05"},
+      {"  \t7  8", "0x07 0x08"},
+      {"AbC", "0xBC"},
+      {"1 2 zz 3", "0x01 0x02"},
+      {spaced_digits, all32},
+  };
+  for (const auto &c : cases) {
+    sandbox box;
+    box.board(0);
+    run_result r = box.run({"-action", "raw_send", "-raw_hex_val", c.text});
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(r.out.substr(0, r.out.find("  rx:")), "{\n  action: \"raw_send\",\n  tx: \"" + c.sent + "\",\n");
+    auto xfers = box.transfers();
+    ASSERT_EQ(xfers.size(), 1u);
+    std::string wire;
+    for (size_t at = 0; (at = c.sent.find("0x", at)) != std::string::npos; at += 2)
+      wire += c.sent.substr(at + 2, 2);
+    EXPECT_EQ(xfers[0]["tx"], wire) << "the bytes on the wire are the bytes reported";
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(psectl_raw, text_without_a_leading_number_sends_nothing) {
+  for (const char *text : {"g1", ",1", "zz", " ", "x1"}) {
+    run_result r = sb.run({"-action", "raw_send", "-raw_hex_val", text});
+    SCOPED_TRACE(text);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_TRUE(sb.transfers().empty());
+  EXPECT_TRUE(sb.log("setup").empty());
+}
+
+TEST_F(psectl_raw, answer_is_printed_and_the_record_is_plain) {
+  sb.set("raw_answer", "aa bb 0c");
+  run_result r = sb.run({"-action", "raw_send", "-raw_hex_val", "1 2 ff"});
+  EXPECT_EQ(r.out, raw_object("0x01 0x02 0xFF", "0xAA 0xBB 0x0C"));
+  EXPECT_EQ(r.status, 0);
+  auto xfers = sb.transfers();
+  ASSERT_EQ(xfers.size(), 1u);
+  EXPECT_EQ(xfers[0]["tx"], "0102FF");
+  EXPECT_EQ(xfers[0]["len"], "3");
+  EXPECT_EQ(xfers[0]["speed_hz"], "2200000");
+  EXPECT_EQ(xfers[0]["delay_usecs"], "150");
+  EXPECT_EQ(xfers[0]["word_delay_usecs"], "150");
+  EXPECT_EQ(xfers[0]["bits_per_word"], "8");
+  EXPECT_EQ(xfers[0]["cs_change"], "0");
+  EXPECT_EQ(sb.log("setup").size(), 6u);
+}
+
+TEST_F(psectl_raw, failed_transfer_gives_an_empty_rx_list_and_status_0) {
+  const std::vector<std::pair<std::string, std::string>> failures = {{"raw_errno", "5"}, {"raw_result", "0"}};
+  for (const auto &[key, value] : failures) {
+    sandbox box;
+    box.board(0);
+    box.set("raw_answer", "aa bb cc");
+    box.set(key, value);
+    run_result r = box.run({"-action", "raw_send", "-raw_hex_val", "1 2 ff"});
+    SCOPED_TRACE(key);
+    EXPECT_EQ(r.out, raw_object("0x01 0x02 0xFF", ""));
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(psectl_raw, verbose_traces_request_setup_and_cleared_answer) {
+  sb.set("raw_errno", "5");
+  run_result r = sb.run_merged({"-action", "raw_send", "-raw_hex_val", "1 2 ff", "-verbose"});
+  EXPECT_EQ(r.both, "tx_raw_data: 01 02 FF \n"
+                    "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n"
+                    "rx_ansv: 00 00 00 \n" +
+                        raw_object("0x01 0x02 0xFF", ""));
+}
+
+TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
+  run_result r = sb.run({"-action", "raw_send"});
+  EXPECT_EQ(r.err, "No needed parameter 'raw_hex_val' !\n");
+  EXPECT_EQ(r.out, error_object(-5));
+  EXPECT_EQ(r.status, 251);
+  EXPECT_TRUE(sb.transfers().empty()) << "the initial value is never sent";
+
+  sb.set("fail.wr_speed", "5");
+  r = sb.run({"-action", "raw_send", "-raw_hex_val", "1"});
+  EXPECT_EQ(r.out, error_object(-100, std::string("can't set max speed hz: ") + strerror(5)));
+  EXPECT_EQ(r.status, 156);
+}
+
+TEST_F(psectl_raw, periodic_run_sends_one_frame_per_cycle) {
+  std::unique_ptr<child> c(sb.spawn({"-action", "raw_send", "-raw_hex_val", "5a", "-period", "1"}));
+  ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
+  c->signal(SIGTERM);
+  run_result r = c->finish();
+  std::string object = raw_object("0x5A", "0x00");
+  EXPECT_EQ(r.out, object + "\n" + object + "\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(sb.transfers().size(), 2u);
+  EXPECT_EQ(sb.log("setup").size(), 6u);
+}
+
+} // namespace
