@@ -3,7 +3,8 @@
 # stray reference to libstdc++ fails the link instead of adding a dependency.
 function(router_deliverable target)
   target_compile_options(${target} PRIVATE
-    -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables
+    -fno-exceptions "$<$<COMPILE_LANGUAGE:CXX>:-fno-rtti;-fno-threadsafe-statics>"
+    -fno-asynchronous-unwind-tables
     -fvisibility=hidden -ffunction-sections -fdata-sections
     $<$<NOT:$<BOOL:${ROUTER_SANITIZE}>>:-Os>)
   target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
