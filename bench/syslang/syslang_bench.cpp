@@ -1,0 +1,85 @@
+// Key hashing throughput and look-up cost in a large catalog archive.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "key_hash.h"
+
+namespace {
+
+void BM_KeyHash40Bytes(benchmark::State &state) {
+  const std::string message = "Could not open the file: permission den";  // 40 bytes
+  for (auto _ : state)
+    benchmark::DoNotOptimize(syslang::key_hash(message.data(), 40, nullptr, 0, -1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 40);
+}
+BENCHMARK(BM_KeyHash40Bytes);
+
+void put_be32(std::string &out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+// An archive of `n` entries keyed like real messages, written once.
+struct BigArchive {
+  std::vector<uint32_t> keys;
+  std::string path;
+  syslang::catalog_archive *archive = nullptr;
+
+  explicit BigArchive(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const std::string msg = "Message number " + std::to_string(i);
+      keys.push_back(syslang::key_hash(msg.data(), static_cast<int32_t>(msg.size()), nullptr, 0, -1));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    std::string bytes(8, 'x');
+    for (uint32_t key : keys) {
+      put_be32(bytes, key);
+      put_be32(bytes, 0);
+      put_be32(bytes, 0);
+      put_be32(bytes, 8);
+    }
+    put_be32(bytes, 8);
+    char tmpl[] = "/tmp/syslang_bench.XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) {
+      if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+      close(fd);
+      path = tmpl;
+      archive = syslang::archive_open(tmpl);
+    }
+  }
+  ~BigArchive() {
+    syslang::archive_close(archive);
+    if (!path.empty()) unlink(path.c_str());
+  }
+};
+
+void BM_ArchiveFind10000(benchmark::State &state) {
+  BigArchive big(10000);
+  if (big.archive == nullptr) {
+    state.SkipWithError("cannot write the archive");
+    return;
+  }
+  // Present keys in a scattered order, or keys just above present ones.
+  const uint32_t miss = static_cast<uint32_t>(state.range(0));
+  std::vector<uint32_t> probes;
+  for (size_t i = 0; i < big.keys.size(); ++i) probes.push_back(big.keys[(i * 7919) % big.keys.size()] + miss);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(syslang::archive_find(big.archive, probes[i]));
+    if (++i == probes.size()) i = 0;
+  }
+  state.SetLabel(miss ? "missing keys" : "present keys");
+}
+BENCHMARK(BM_ArchiveFind10000)->Arg(0)->Arg(1);
+
+}  // namespace
