@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include "actions.h"
@@ -26,6 +28,27 @@ void install_stop_handler() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
+// Sleeps period seconds; a stop signal ends the sleep at once. A stop
+// request that came in while the action ran still gets the whole sleep;
+// one that comes after the action (while its output is being pushed out,
+// or just before the sleep starts) counts as one during the sleep, so a
+// monitor that stops psectl on seeing a cycle's output is never kept
+// waiting for a whole period.
+void sleep_period(bool stop_during_action) {
+  sigset_t stop_signals, old_mask;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stop_signals, &old_mask);
+  if (stop_during_action || !stop_requested) {
+    const timespec ts{period, 0};
+    // Unblocks the stop signals only while it waits, so none slips in
+    // between the test above and the start of the wait.
+    pselect(0, nullptr, nullptr, nullptr, &ts, &old_mask);
+  }
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -41,9 +64,10 @@ int main(int argc, char **argv) {
     obj_open = false;
     if (stop_requested) exit_with_status(0);
     if (!run_action(action)) diag("Unknown action := '%s'\n", action);
+    const bool stop_during_action = stop_requested;
     fflush(stdout);
     if (period == 0) exit_with_status(0);
-    sleep(static_cast<unsigned>(period));
+    sleep_period(stop_during_action);
     fputc('\n', stdout);
     fflush(stdout);
     if (verbose > 0) diag("\n");
