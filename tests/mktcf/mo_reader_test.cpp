@@ -105,5 +105,28 @@ TEST(MoReaderPosition, NamesTheMessageNumber) {
   EXPECT_EQ(got[0].translations, std::vector<std::string>{"b"});
 }
 
+// Messages with C format macros go to a separate table that the C library
+// expands at load time; they are counted, not converted.
+TEST(MoReaderSystemDependent, AreCountedAndLeftOut) {
+  mktcf_test::scratch_dir dir;
+  mktcf_test::write_file(dir / "s.po",
+                         "msgid \"plain\"\nmsgstr \"einfach\"\n\n#, c-format\n"
+                         "msgid \"%<PRIdMAX> bytes\"\nmsgstr \"%<PRIdMAX> Bytes\"\n");
+  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "s.mo") + " " + quote(dir / "s.po")).status, 0);
+  std::string mo = mktcf_test::read_file(dir / "s.mo");
+  EXPECT_EQ(mo_system_dependent_messages(mo, "s.mo"), 1u);
+  std::vector<source_message> got = read_mo(mo, "s.mo");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msgid, "plain");
+
+  mktcf_test::write_file(dir / "p.po", "msgid \"plain\"\nmsgstr \"einfach\"\n");
+  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "p.mo") + " " + quote(dir / "p.po")).status, 0);
+  EXPECT_EQ(mo_system_dependent_messages(mktcf_test::read_file(dir / "p.mo"), "p.mo"), 0u);
+
+  auto r = mktcf_test::run(std::string(MKTCF_PROGRAM) + " -o " + quote(dir / "s.tcf") + " " + quote(dir / "s.mo"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("s.mo: 1 system-dependent messages (C format macros) left out"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace mktcf

@@ -1,5 +1,6 @@
 #include "catalog_builder.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -105,16 +106,17 @@ build_result build_catalog(const std::vector<source_message> &messages, bool ski
   for (auto &[key, list] : slots) {
     // An explicit singular message wins over the first form of a plural
     // message with the very same context and text.
-    if (list.size() > 1) {
-      std::erase_if(list, [&](const slot &s) {
-        if (!s.copy) return false;
-        for (const slot &o : list) {
-          const source_message &a = messages[s.message], &b = messages[o.message];
-          if (!o.copy && o.form < 0 && a.context == b.context && a.msgid == b.msgid) return true;
-        }
-        return false;
+    auto defined_singular = [&](const slot &copy) {
+      const source_message &a = messages[copy.message];
+      return std::any_of(list.begin(), list.end(), [&](const slot &o) {
+        const source_message &b = messages[o.message];
+        return !o.copy && o.form < 0 && a.context == b.context && a.msgid == b.msgid;
       });
-    }
+    };
+    std::vector<slot> kept;
+    for (const slot &s : list)
+      if (!s.copy || !defined_singular(s)) kept.push_back(s);
+    list = std::move(kept);
     if (list.size() > 1) {
       std::string text = collision_text(messages, key, list[0], list[1]);
       if (!skip_collisions) {

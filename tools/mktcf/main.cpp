@@ -51,7 +51,11 @@ int compile(const std::vector<std::string> &inputs, const std::string &output, b
   std::vector<mktcf::source_message> messages;
   for (const std::string &path : inputs) {
     std::string data = read_whole_file(path);
-    auto part = mktcf::looks_like_mo(data) ? mktcf::read_mo(data, path) : mktcf::read_po(data, path);
+    bool mo = mktcf::looks_like_mo(data);
+    auto part = mo ? mktcf::read_mo(data, path) : mktcf::read_po(data, path);
+    if (uint32_t skipped = mo ? mktcf::mo_system_dependent_messages(data, path) : 0)
+      std::fprintf(stderr, "mktcf: warning: %s: %u system-dependent messages (C format macros) left out\n",
+                   path.c_str(), skipped);
     std::move(part.begin(), part.end(), std::back_inserter(messages));
   }
   mktcf::build_result built = mktcf::build_catalog(messages, skip_collisions);

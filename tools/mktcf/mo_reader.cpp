@@ -88,4 +88,11 @@ std::vector<source_message> read_mo(std::string_view data, const std::string &fi
   return out;
 }
 
+uint32_t mo_system_dependent_messages(std::string_view data, const std::string &file) {
+  mo_file mo(data, file);
+  // Minor revision 1 adds the system-dependent tables after the hash table.
+  if ((mo.u32(4) & 0xFFFF) == 0) return 0;
+  return mo.u32(36);
+}
+
 }  // namespace mktcf
