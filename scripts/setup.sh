@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev linux-libc-dev
-  gettext valgrind python3 file binutils
+  gettext valgrind python3 file binutils libglib2.0-data coreutils
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user libcrypt1:arm64
   clang-14 libclang-rt-14-dev
 )
