@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Footprint of the router deliverables in one build directory.
+#  - Check: each deliverable's dynamic section needs only libc (psectl also
+#    libuci), and no undefined dynamic symbol comes from the C++ runtime or
+#    the unwinder (a plug-in module may link with such references left open;
+#    libc's own __cxa_atexit and __cxa_finalize are fine).
+#  - Table: stripped file size and text + data + bss of each.
+# Usage: scripts/footprint.sh BUILD_DIR   (exit status 1 when a check fails)
+set -euo pipefail
+build="${1:?usage: footprint.sh BUILD_DIR}"
+
+declare -A allowed=([psectl]="libc.so.6 libuci.so" [syslang.so]="libc.so.6")
+files=("$build/psectl/psectl" "$build/syslang/syslang.so")
+
+machine=$(readelf -h "${files[0]}" | sed -n 's/^ *Machine: *//p')
+case "$machine" in
+  *AArch64*) tools=aarch64-linux-gnu- arch=aarch64 ;;
+  *) tools="" arch=x86-64 ;;
+esac
+
+status=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%-8s %-11s %10s %10s %8s %6s %10s\n' arch file stripped text data bss text+data
+for f in "${files[@]}"; do
+  name=${f##*/}
+  for lib in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    case " ${allowed[$name]} " in
+      *" $lib "*) ;;
+      *) echo "$name ($arch): needs $lib" >&2; status=1 ;;
+    esac
+  done
+  cxx=$(readelf --dyn-syms -W "$f" | awk '$7 == "UND" && $8 != "" {print $8}' |
+        grep -E '^(_Z|__cxa_|__gxx_|_Unwind_)' | grep -v '@GLIBC_' || true)
+  if [ -n "$cxx" ]; then
+    echo "$name ($arch): C++ runtime symbols left undefined:" $cxx >&2
+    status=1
+  fi
+  "${tools}strip" -o "$work/$name" "$f"
+  read -r text data bss _ < <("${tools}size" "$work/$name" | tail -n 1)
+  printf '%-8s %-11s %10d %10d %8d %6d %10d\n' "$arch" "$name" "$(stat -c %s "$work/$name")" \
+    "$text" "$data" "$bss" $((text + data))
+done
+exit "$status"
