@@ -6,6 +6,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace psectl_test;
 
@@ -83,6 +84,9 @@ TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_sigterm) {
   std::unique_ptr<child> c(sb.spawn({"-action", "get_temperature", "-period", "3"}));
   ASSERT_TRUE(c->wait_out(object, 1, 2500)) << "the first object must reach the pipe before the sleep ends";
   EXPECT_EQ(c->out(), object);
+  // Give it time to go from the flush into the sleep: a signal that comes
+  // before the sleep begins does not shorten it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto sent = std::chrono::steady_clock::now();
   c->signal(SIGTERM);
   run_result r = c->finish();
