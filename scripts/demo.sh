@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds the default preset, then
+# shows psectl at work against the controller simulator on the simulated
+# 4-port and 8-port boards. The translation service's demo follows at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake --preset default
+cmake --build --preset default
+
+build=$PWD/build/default
+psectl=$build/psectl/psectl
+simlib=$build/sim/libpoesim.so
+demo_root=$(mktemp -d "${TMPDIR:-/tmp}/psectl-demo.XXXXXX")
+trap 'rm -rf "$demo_root"' EXIT
+
+heading() { printf '\n=== %s\n' "$*"; }
+
+# use_board ROW [KEY=VALUE...]: from now on psectl runs on a simulated board of
+# that row (0: rb-750p-pbr2, 1: mikrotik,routerboard-960pgs, 2: mikrotik,rb5009upr),
+# each board in its own root with its own controller state. Settings given
+# here replace the board's simulator settings (sim/README.md).
+use_board() {
+  local row=$1 names=(rb-750p-pbr2 mikrotik,routerboard-960pgs mikrotik,rb5009upr)
+  shift
+  sim_root=$demo_root/board$row
+  mkdir -p "$sim_root/tmp/sysinfo" "$sim_root/etc/config"
+  echo "${names[$row]}" > "$sim_root/tmp/sysinfo/board_name"
+  if [ $# -gt 0 ] || [ ! -e "$sim_root/sim.conf" ]; then
+    printf '%s\n' "board=$row" "$@" > "$sim_root/sim.conf"
+  fi
+}
+
+# Runs psectl under the simulator, showing the command line and any failure status.
+run_psectl() {
+  printf '$ psectl'
+  [ $# -eq 0 ] || printf ' %q' "$@"
+  echo
+  local status=0
+  POESIM_ROOT=$sim_root LD_PRELOAD=$simlib "$psectl" "$@" || status=$?
+  [ "$status" -eq 0 ] || echo "(exit status $status)"
+}
+
+demo_psectl() {
+  use_board 1 fw=0x0205 voltage=5310 temperature=750 modes=2,1,0,2
+  use_board 2 fw=0x0310 voltage=5480 temperature=742 modes=1,1,2,2,0,0,1,2 status.5=0x800A
+  use_board 1
+
+  heading "psectl version"
+  run_psectl -version
+
+  heading "Option values after start-up on the 8-port board (-dumpvars)"
+  use_board 2
+  run_psectl -dumpvars
+
+  heading "A verbose exchange: the SPI link set-up and one command frame (stderr)"
+  use_board 1
+  run_psectl -action get_fw_ver -verbose 2>&1
+
+  heading "Controller readings and port states on the 4-port board (info)"
+  run_psectl
+
+  heading "Controller readings and port states on the 8-port board (info)"
+  use_board 2
+  run_psectl -action info
+
+  heading "Set port 2 of the 4-port board to auto, then read the ports back"
+  use_board 1
+  run_psectl -action set_poe -port 2 -val 2
+  run_psectl -action get_poe
+
+  heading "Apply the port modes from the configuration store (/etc/config/network)"
+  cat > "$sim_root/etc/config/network" <<'CONF'
+config interface 'lan'
+	option proto 'static'
+
+config sandrel 'poe'
+	option port0 '1'
+	option port1 '0'
+	option port3 '2'
+CONF
+  sed 's/^/    /' "$sim_root/etc/config/network"
+  run_psectl -action load_poe_from_uci
+
+  heading "A raw frame, with the bytes traced on stderr"
+  echo "raw_answer=5a a5 00 ff" >> "$sim_root/sim.conf"
+  run_psectl -action raw_send -raw_hex_val "01 02 0xff 7f" -verbose 2>&1
+}
+
+demo_psectl
+
+# --- Translation service demo ------------------------------------------------
+# The syslang part of the demo goes below this line.
