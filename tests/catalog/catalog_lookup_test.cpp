@@ -69,6 +69,18 @@ TEST_F(CatalogTest, UntranslatedPluralGivesTheTextForTheCount) {
     EXPECT_EQ(ntranslate(num(count), "file", "files").as_string(), expected) << count;
 }
 
+TEST_F(CatalogTest, PluralIndexOutsideTheSuffixRange) {
+  // A negative index builds the key without plural suffix; 100 or more no key.
+  write_archive(dir / "ui.pl.tcf", {{0, "plural=n;"},
+                                    {key_of("file"), "plik (no suffix)"},
+                                    {key_of("file", {}, 15), "pliki 10-19"}});
+  ASSERT_TRUE(load("pl", dir.path()).as_bool());
+  EXPECT_EQ(ntranslate(num(-3), "file", "files").as_string(), "plik (no suffix)");
+  EXPECT_EQ(ntranslate(num(12), "file", "files").as_string(), "pliki 10-19");
+  EXPECT_EQ(ntranslate(num(99), "file", "files").as_string(), "files");
+  EXPECT_TRUE(ntranslate(num(100), "file", "files").is_null());
+}
+
 TEST_F(CatalogTest, FirstArchiveWithHeaderDecidesThePluralRule) {
   write_archive(dir / "a.xx.tcf", {});
   write_archive(dir / "b.xx.tcf", {});
