@@ -26,7 +26,9 @@ int catalog_activate(const char *lang);
 // Activates the catalog with this tag when it is loaded already (0). Otherwise
 // reads `dir` (none gives -1) for the files "*.<tag>.tcf", keeps a new catalog
 // of the archives that open -- also when none does -- and makes it active when
-// no catalog was. 0 when it holds at least one archive, else -1.
+// no catalog was. 0 when it holds at least one archive, else -1. A tag whose
+// file-name pattern would be longer than any file name can be makes no
+// catalog and gives -1.
 int catalog_load(const char *lang, const char *dir);
 
 // Removes the catalog with this tag and closes its archives; no-op when none.
