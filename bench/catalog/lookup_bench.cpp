@@ -1,0 +1,139 @@
+// Per look-up cost of the module's translate and ntranslate, called as a
+// script calls them (through the test host), against glibc's dgettext and
+// dngettext on the same real catalog: coreutils in German, about 1,800
+// messages, compiled both ways.
+#include <libintl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "bench_catalog.h"
+#include "mo_messages.h"
+#include "mo_reader.h"
+
+extern "C" int _nl_msg_cat_cntr;  // glibc: bumping it drops cached translations
+
+namespace {
+
+using gettext_compare::mo_message;
+using ucode_host::Value;
+
+const char domain[] = "bench_coreutils";
+const char mo_path[] = "/usr/share/locale/de/LC_MESSAGES/coreutils.mo";
+
+struct lookups {
+  std::string missing;  // why the catalog cannot be used, if it cannot
+  std::vector<std::string> queries;                // gettext's key: [context 0x04] msgid
+  std::vector<std::vector<Value>> translate_args;  // the same messages as script arguments
+  std::vector<const mo_message *> plurals;
+  std::vector<mo_message> messages;
+};
+
+lookups prepare() {
+  lookups l;
+  std::ifstream in(mo_path, std::ios::binary);
+  if (!in) {
+    l.missing = std::string(mo_path) + " is not installed";
+    return l;
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  l.messages = gettext_compare::mo_messages(data);
+
+  const std::string &dir = catalog_bench::scratch();
+  std::filesystem::create_directories(dir + "/de/LC_MESSAGES");
+  std::filesystem::copy_file(mo_path, dir + "/de/LC_MESSAGES/" + domain + ".mo");
+  catalog_bench::write_archive(dir + "/tcf/coreutils.de.tcf", mktcf::read_mo(data, mo_path));
+  std::setlocale(LC_ALL, "C.UTF-8");
+  setenv("LANGUAGE", "de", 1);
+  ++_nl_msg_cat_cntr;
+  bindtextdomain(domain, dir.c_str());
+  catalog_bench::host().call("load_catalog", {Value::string("de"), Value::string(dir + "/tcf")});
+  if (!catalog_bench::host().call("change_catalog", {Value::string("de")}).as_bool())
+    l.missing = "the converted catalog does not load";
+
+  for (const mo_message &m : l.messages) {
+    if (m.msgid.empty() && !m.context) continue;  // header
+    l.queries.push_back(m.raw_id);
+    l.translate_args.push_back({Value::string(m.msgid), m.context ? Value::string(*m.context) : Value()});
+    if (m.plural) l.plurals.push_back(&m);
+  }
+  return l;
+}
+
+const lookups &catalog(benchmark::State &state) {
+  static const lookups l = prepare();
+  if (!l.missing.empty()) state.SkipWithError(l.missing.c_str());
+  return l;
+}
+
+void BM_catalog_translate(benchmark::State &state) {
+  const lookups &l = catalog(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    if (l.queries.empty()) break;
+    Value v = catalog_bench::host().call("translate", l.translate_args[i]);
+    benchmark::DoNotOptimize(v.get());
+    if (++i == l.queries.size()) i = 0;
+  }
+  state.counters["messages"] = static_cast<double>(l.queries.size());
+}
+BENCHMARK(BM_catalog_translate);
+
+void BM_gettext_dgettext(benchmark::State &state) {
+  const lookups &l = catalog(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    if (l.queries.empty()) break;
+    benchmark::DoNotOptimize(dgettext(domain, l.queries[i].c_str()));
+    if (++i == l.queries.size()) i = 0;
+  }
+  state.counters["messages"] = static_cast<double>(l.queries.size());
+}
+BENCHMARK(BM_gettext_dgettext);
+
+// Every plural message with the counts 0 to 999 in turn.
+void BM_catalog_ntranslate(benchmark::State &state) {
+  const lookups &l = catalog(state);
+  size_t i = 0;
+  int n = 0;
+  std::vector<std::vector<Value>> args;
+  for (const mo_message *m : l.plurals)
+    args.push_back({Value(), Value::string(m->msgid), Value::string(*m->plural),
+                    m->context ? Value::string(*m->context) : Value()});
+  for (auto _ : state) {
+    if (args.empty()) break;
+    args[i][0] = Value::integer(n);
+    Value v = catalog_bench::host().call("ntranslate", args[i]);
+    benchmark::DoNotOptimize(v.get());
+    if (++i == args.size()) i = 0, n = (n + 1) % 1000;
+  }
+}
+BENCHMARK(BM_catalog_ntranslate);
+
+void BM_gettext_dngettext(benchmark::State &state) {
+  const lookups &l = catalog(state);
+  size_t i = 0;
+  unsigned long n = 0;
+  for (auto _ : state) {
+    if (l.plurals.empty()) break;
+    const mo_message &m = *l.plurals[i];
+    benchmark::DoNotOptimize(dngettext(domain, m.raw_id.c_str(), m.plural->c_str(), n));
+    if (++i == l.plurals.size()) i = 0, n = (n + 1) % 1000;
+  }
+}
+BENCHMARK(BM_gettext_dngettext);
+
+// The cost of one module call through the host with no look-up in it: the
+// part of the figures above that a script call costs anyway.
+void BM_module_call_floor(benchmark::State &state) {
+  catalog(state);
+  std::vector<Value> args = {Value::string("de")};
+  for (auto _ : state) benchmark::DoNotOptimize(catalog_bench::host().call("change_catalog", args).get());
+}
+BENCHMARK(BM_module_call_floor);
+
+}  // namespace
