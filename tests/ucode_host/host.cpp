@@ -94,12 +94,3 @@ std::vector<std::string> Host::finish() {
 }
 
 }  // namespace ucode_host
-
-#if defined(__SANITIZE_ADDRESS__)
-// A module that keeps the text of a short string past the life of the
-// variable holding it reads a dead stack frame; make the sanitizer see that
-// also when the frame has returned.
-extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() {
-  return "detect_stack_use_after_return=1";
-}
-#endif

@@ -31,7 +31,20 @@ TEST(HostValues, ShortStringsLiveInTheVariable) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+// What a handler does wrong when it hands out the text of an argument held in
+// one of its own variables.
+__attribute__((noinline)) const char *text_of_local(const char *s) {
+  uc_value_t *v = ucv_string_new(s);
+  return _ucv_string_get(&v);
+}
+
 TEST(HostValues, ShortStringTextDiesWithItsVariable) {
+  EXPECT_DEATH(
+      {
+        volatile char c = text_of_local("abc")[0];
+        (void)c;
+      },
+      "stack-use-after-return");
   EXPECT_DEATH(
       {
         const char *text;
