@@ -40,6 +40,8 @@ const catalog_case catalogs[] = {
     {"coreutils", "ru"}, {"coreutils", "ja"},
 };
 
+void PrintTo(const catalog_case &c, std::ostream *os) { *os << c.domain << '/' << c.lang; }
+
 constexpr int max_count = 1000;
 
 std::optional<std::string> as_text(const Value &v) {

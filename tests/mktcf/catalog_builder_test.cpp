@@ -62,6 +62,8 @@ const key_case key_cases[] = {
      {{key("z"), std::string("  a\0b\n ", 7)}}},
 };
 
+void PrintTo(const key_case &c, std::ostream *os) { *os << c.name; }
+
 class CatalogKeys : public testing::TestWithParam<key_case> {};
 
 TEST_P(CatalogKeys, StoresEachTextUnderItsKey) {
@@ -108,6 +110,8 @@ const collision_case collision_cases[] = {
      1},
     {"two_headers", "msgid \"\"\nmsgstr \"a\"\n\nmsgid \"\"\nmsgstr \"b\"\n", {"t.po:4", "t.po:1", "(0)"}},
 };
+
+void PrintTo(const collision_case &c, std::ostream *os) { *os << c.name; }
 
 class CatalogCollisions : public testing::TestWithParam<collision_case> {};
 

@@ -58,6 +58,9 @@ const po_case po_cases[] = {
      {{{}, "a", {}, {"A"}}, {"c", "b", {}, {"B"}}, {{}, "d", {}, {"D"}}}},
 };
 
+// Test names carry the case name, not the bytes of the case.
+void PrintTo(const po_case &c, std::ostream *os) { *os << c.name; }
+
 class PoReader : public testing::TestWithParam<po_case> {};
 
 TEST_P(PoReader, ReadsMessages) {
