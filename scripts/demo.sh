@@ -92,3 +92,25 @@ demo_psectl
 
 # --- Translation service demo ------------------------------------------------
 # The syslang part of the demo goes below this line.
+
+# Compiles the sample catalogs (German: 2 plural forms, Polish: 3) with mktcf,
+# lists one archive, and looks messages up through syslang.so in both.
+demo_syslang() {
+  local mktcf=$build/tools/mktcf/mktcf show=$build/tools/syslang_demo/syslang-demo
+  local catalogs=$demo_root/catalogs
+  mkdir -p "$catalogs"
+
+  heading "Compile the sample catalogs samples/demo.de.po and samples/demo.pl.po (mktcf)"
+  for lang in de pl; do
+    echo "\$ mktcf -o catalogs/demo.$lang.tcf samples/demo.$lang.po"
+    "$mktcf" -o "$catalogs/demo.$lang.tcf" "samples/demo.$lang.po"
+  done
+
+  heading "The German archive: key, length and text of each entry (mktcf -l)"
+  "$mktcf" -l "$catalogs/demo.de.tcf"
+
+  heading "Translations through syslang.so: German, then Polish"
+  "$show" "$catalogs" de pl
+}
+
+demo_syslang
