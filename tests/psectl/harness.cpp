@@ -95,7 +95,7 @@ child *start(const std::string &root, const std::vector<std::string> &args, bool
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(merged ? out[1] : err[1], 2);
-    execve(c_argv[0], c_argv.data(), c_env.data());
+    execvpe(c_argv[0], c_argv.data(), c_env.data()); // a launcher may be named by PATH
     _exit(127);
   }
   close(out[1]);

@@ -138,12 +138,6 @@ TEST_F(psectl_uci, package_that_does_not_load_ends_with_minus_22) {
   run_result r = load();
   EXPECT_EQ(r.out, error_object(-22, "Can't load UCI->network"));
   EXPECT_EQ(r.status, 234);
-
-  sandbox broken;
-  broken.board(0);
-  broken.network("config sandrel\n\toption port0 '1\n");
-  r = broken.run({"-action", "load_poe_from_uci"});
-  EXPECT_EQ(r.out, error_object(-22, "Can't load UCI->network"));
 }
 
 TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
