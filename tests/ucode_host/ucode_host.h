@@ -61,6 +61,13 @@
 //                               unknown functions. Hold no Value past it.
 //   ModuleTest (ucode_host_gtest.h) is a GoogleTest fixture with a Host
 //   member `host` whose TearDown fails the test on any fault.
+//
+// CMake: include(${PROJECT_SOURCE_DIR}/tests/ucode_host/ucode_host.cmake),
+// then ucode_host_test(<target> <sources>...) builds a GoogleTest executable
+// linked with the host and registers its tests.
+//
+// Not modelled: a script's exit() (EXCEPTION_EXIT raised by a host closure is
+// handled like any other exception), regexps, resources and upvalues.
 #pragma once
 
 #include <cstdint>
