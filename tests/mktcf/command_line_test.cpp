@@ -127,6 +127,7 @@ TEST(CommandLine, UnusableFilesAreInputErrors) {
     std::string args, fragment;
   } cases[] = {
       {"-o " + quote(dir / "x.tcf") + " " + quote(dir / "missing.po"), "missing.po: cannot open"},
+      {"-o " + quote(dir / "x.tcf") + " " + quote(dir / "sub"), "sub: cannot read: Is a directory"},
       {"-o " + quote(dir / "nodir/x.tcf") + " " + quote(dir / "a.po"), "nodir/x.tcf: cannot create"},
       {"-o " + quote(dir / "sub") + " " + quote(dir / "a.po"), "sub: cannot rename"},
       {"-l " + quote(dir / "broken.tcf"), "broken.tcf: too short"},

@@ -1,12 +1,13 @@
 // mktcf: compiles gettext catalogs (PO or MO) into translation catalog
 // archives, and lists the entries of an archive.
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -40,10 +41,25 @@ const char usage_text[] =
     "Exit status: 0 success, 1 bad input, 2 wrong usage.\n";
 
 std::string read_whole_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw mktcf::input_error(path + ": cannot open: " + std::strerror(errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw mktcf::input_error(path + ": cannot read: " + std::strerror(errno));
+  auto fail = [&](const char *what) {
+    return mktcf::input_error(path + ": " + what + ": " + std::strerror(errno));
+  };
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail("cannot open");
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      mktcf::input_error e = fail("cannot read");
+      close(fd);
+      throw e;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
   return data;
 }
 
