@@ -153,6 +153,9 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
 
   const board b = board_of(conf);
   uint16_t d = command_data(conf, state, b, cmd, frame[1], frame[2], fault.empty());
+  std::vector<uint8_t> head = conf.bytes("answer_head"); // bytes 0-3 carry nothing
+  for (size_t i = 0; i < 4 && i < head.size(); ++i)
+    rx[i] = head[i];
   rx[4] = (b.proto == 3 || b.proto == 4) ? 0xFF : frame[3];
   rx[5] = cmd;
   rx[6] = static_cast<uint8_t>(d >> 8);

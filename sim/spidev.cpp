@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
 #include <string>
@@ -30,7 +31,14 @@ std::array<device, max_fds> devices;
 
 std::string in_root(const char *name) { return std::string(root()) + "/" + name; }
 settings config() { return settings::load(in_root("sim.conf")); }
-void log_line(const std::string &line) { append_file(in_root("sim.log"), line + "\n"); }
+// Every line carries the monotonic time in microseconds, so that pauses
+// between transfers can be checked.
+void log_line(const std::string &line) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long us = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  append_file(in_root("sim.log"), line + " t=" + std::to_string(us) + "\n");
+}
 
 std::string hex(const uint8_t *p, size_t n) {
   std::string s;

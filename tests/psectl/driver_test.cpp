@@ -76,26 +76,31 @@ TEST_F(psectl_driver, failure_inside_info_closes_the_object_it_began) {
 }
 
 // A periodic run prints each cycle's object as soon as the cycle's action is
-// done, and SIGTERM during the sleep ends it at once, after the empty line.
-TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_sigterm) {
-  sb.board(0);
-  sb.set("temperature", "313");
+// done, and SIGTERM or SIGINT during the sleep ends it at once, after the
+// empty line.
+TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_a_signal) {
   const std::string object = "{\n  temperature: 40\n}\n";
-  std::unique_ptr<child> c(sb.spawn({"-action", "get_temperature", "-period", "3"}));
-  ASSERT_TRUE(c->wait_out(object, 1, 2500)) << "the first object must reach the pipe before the sleep ends";
-  EXPECT_EQ(c->out(), object);
-  // Give it time to go from the flush into the sleep: a signal that comes
-  // before the sleep begins does not shorten it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto sent = std::chrono::steady_clock::now();
-  c->signal(SIGTERM);
-  run_result r = c->finish();
-  auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_LT(took, std::chrono::milliseconds(2000)) << "the signal ends the sleep";
-  EXPECT_EQ(r.out, object + "\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(sb.transfers().size(), 1u);
+  for (int sig : {SIGTERM, SIGINT}) {
+    sandbox box;
+    box.board(0);
+    box.set("temperature", "313");
+    std::unique_ptr<child> c(box.spawn({"-action", "get_temperature", "-period", "5"}));
+    ASSERT_TRUE(c->wait_out(object, 1, 4000)) << "the first object must reach the pipe before the sleep ends";
+    EXPECT_EQ(c->out(), object);
+    // Give it time to go from the flush into the sleep: a signal that comes
+    // before the sleep begins does not shorten it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto sent = std::chrono::steady_clock::now();
+    c->signal(sig);
+    run_result r = c->finish();
+    auto took = std::chrono::steady_clock::now() - sent;
+    SCOPED_TRACE(sig);
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the signal ends the sleep";
+    EXPECT_EQ(r.out, object + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.transfers().size(), 1u);
+  }
 }
 
 TEST_F(psectl_driver, failure_in_the_second_cycle_prints_a_whole_error_object) {

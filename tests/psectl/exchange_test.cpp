@@ -18,6 +18,7 @@ const std::string setup_trace = "spi mode: 0\nbits per word: 8\nmax speed: 22000
 
 TEST_F(psectl_exchange, link_is_set_up_once_then_frames_carry_the_record_fields) {
   sb.board(0);
+  sb.set("answer_head", "de ad be ef"); // answer bytes 0 to 3 are not looked at
   run_result r = sb.run({"-action", "get_poe"});
   ASSERT_EQ(r.status, 0) << r.out;
 
@@ -102,6 +103,21 @@ TEST_F(psectl_exchange, eleventh_attempt_may_succeed_silently) {
   ASSERT_EQ(xfers.size(), 11u);
   for (const auto &x : xfers)
     EXPECT_EQ(x["tx"], frame(0x41)) << "every attempt sends the same frame";
+}
+
+TEST_F(psectl_exchange, pause_before_each_retry_grows_by_150_microseconds) {
+  sb.board(0);
+  sb.set("fault.41", "cmd_echo");
+  EXPECT_EQ(sb.run({"-action", "get_fw_ver"}).status, 154);
+  auto xfers = sb.transfers();
+  ASSERT_EQ(xfers.size(), 11u);
+  long long total = 0;
+  for (size_t k = 1; k < xfers.size(); ++k) {
+    long long gap = std::stoll(xfers[k]["t"]) - std::stoll(xfers[k - 1]["t"]);
+    EXPECT_GE(gap, 150 * static_cast<long long>(k)) << "before attempt " << k + 1;
+    total += gap;
+  }
+  EXPECT_GE(total, 8250);
 }
 
 TEST_F(psectl_exchange, first_good_answer_ends_the_retries) {
