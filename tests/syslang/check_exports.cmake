@@ -1,0 +1,31 @@
+# Checks what syslang.so exports: the entry point, its weakly bound
+# initialiser and the plural parser's C interface, nothing else.
+# Usage: cmake -DNM=nm -DMODULE=syslang.so -P check_exports.cmake
+
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${defined}")
+set(exported)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *([A-Za-z]) (.*)$" "\\1;\\2" fields "${line}")
+  list(GET fields 0 kind)
+  list(GET fields 1 name)
+  # Sanitizer builds add their own bookkeeping symbols.
+  if(name MATCHES "^(__asan|__ubsan|__sanitizer|_init$|_fini$)")
+    continue()
+  endif()
+  list(APPEND exported ${name})
+  if(name STREQUAL "uc_module_init" AND NOT kind STREQUAL "W")
+    message(FATAL_ERROR "uc_module_init must be weakly bound, found kind ${kind}")
+  endif()
+  if(name STREQUAL "uc_module_entry" AND NOT kind STREQUAL "T")
+    message(FATAL_ERROR "uc_module_entry must be a global function, found kind ${kind}")
+  endif()
+endforeach()
+list(SORT exported)
+set(expected pluralParse pluralParseAlloc pluralParseFree uc_module_entry uc_module_init)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "exported symbols: ${exported}\nexpected: ${expected}")
+endif()
