@@ -36,7 +36,7 @@ std::string stretched(const std::string &pattern, size_t length) {
 // An exact-size heap copy, so that a read past the text is caught. An empty
 // text still gets a valid, distinct block.
 char *heap_copy(const std::string &text) {
-  char *copy = static_cast<char *>(std::malloc(text.empty() ? 1 : text.size()));
+  char *copy = static_cast<char *>(std::calloc(text.empty() ? 1 : text.size(), 1));
   if (copy == nullptr) std::abort();
   if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   return copy;

@@ -22,7 +22,7 @@ namespace {
 int32_t through_archive(const uint8_t *text, uint32_t length, int32_t n) {
   // A one-entry archive whose mapping is exactly the header text and whose
   // index lives in a separate block: any read past the text is caught.
-  unsigned char *map = static_cast<unsigned char *>(std::malloc(length ? length : 1));
+  unsigned char *map = static_cast<unsigned char *>(std::calloc(length ? length : 1, 1));
   if (length) std::memcpy(map, text, length);
   unsigned char entry[16] = {};
   entry[12] = uint8_t(length >> 24);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     feed_tokens(text, length, n);
     return 0;
   }
-  char *header = static_cast<char *>(std::malloc(length ? length : 1));
+  char *header = static_cast<char *>(std::calloc(length ? length : 1, 1));
   if (length) std::memcpy(header, text, length);
   const int32_t got = syslang::plural_header_index(header, length, n);
   std::free(header);
