@@ -51,6 +51,10 @@ private:
   std::string out_, err_;
 };
 
+// Starts psectl in `root` with the simulator preloaded; with `merged`,
+// stdout and stderr share one pipe (read as the child's stdout).
+child *start_psectl(const std::string &root, const std::vector<std::string> &args, bool merged);
+
 class sandbox {
 public:
   sandbox();
@@ -84,7 +88,8 @@ private:
   std::vector<std::pair<std::string, std::string>> conf_;
 };
 
-// Helpers for building expected values.
+// Helpers for building expected values and reading output.
+std::vector<std::string> words(const std::string &text); // split on white space
 std::string hex(const std::string &spaced); // "41 00 9a" -> "41009A"
 unsigned crc8(const std::vector<unsigned> &bytes);
 // The 10-byte command frame for cmd, a1, a2, as the log prints it.
