@@ -140,19 +140,21 @@ TEST_F(psectl_uci, package_that_does_not_load_ends_with_minus_22) {
   EXPECT_EQ(r.status, 234);
 }
 
+// Every cycle loads the configuration afresh; under protocol 4 it also starts
+// again from unknown modes, so every named port is sent again.
 TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
-  sb.board(1);
-  sb.set("modes", "0,0,0,0");
+  sb.board(2);
   sb.network("config sandrel\n\toption port0 '1'\n");
   std::unique_ptr<child> c(sb.spawn({"-action", "load_poe_from_uci", "-period", "1"}));
-  const std::string first = result(1, "[ on, off, off, off ]");
+  const std::string first = result(1, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]");
   ASSERT_TRUE(c->wait_out(first, 1, 5000)) << c->out();
   sb.network("config sandrel\n\toption port0 '1'\n\toption port2 '2'\n");
   ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
   c->signal(SIGTERM);
   run_result r = c->finish();
-  EXPECT_EQ(r.out, first + "\n" + result(1, "[ on, off, auto, off ]") + "\n");
+  EXPECT_EQ(r.out, first + "\n" + result(2, "[ on, n/a, auto, n/a, n/a, n/a, n/a, n/a ]") + "\n");
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 1), frame(0x44, 6, 2)}));
 }
 
 } // namespace
