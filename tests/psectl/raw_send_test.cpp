@@ -90,6 +90,20 @@ TEST_F(psectl_raw, answer_is_printed_and_the_record_is_plain) {
   EXPECT_EQ(sb.log("setup").size(), 6u);
 }
 
+TEST_F(psectl_raw, ten_byte_frame_reaches_the_controller_unchecked) {
+  // Written out in full, the firmware request is answered like the command
+  // exchange's; with a wrong CRC byte the controller gives no answer, and
+  // raw_send reports what came back without judging it.
+  run_result good = sb.run({"-action", "raw_send", "-raw_hex_val", "41 00 00 9a 00 00 00 00 00 00"});
+  EXPECT_EQ(good.out, raw_object("0x41 0x00 0x00 0x9A 0x00 0x00 0x00 0x00 0x00 0x00",
+                                 "0x00 0x00 0x00 0x00 0x9A 0x41 0x02 0x05 0x34 0x34"));
+  run_result bad = sb.run({"-action", "raw_send", "-raw_hex_val", "41 00 00 9b 00 00 00 00 00 00"});
+  EXPECT_EQ(bad.out, raw_object("0x41 0x00 0x00 0x9B 0x00 0x00 0x00 0x00 0x00 0x00",
+                                "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00"));
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_EQ(sb.transfers().size(), 2u) << "no retries for raw frames";
+}
+
 TEST_F(psectl_raw, failed_transfer_gives_an_empty_rx_list_and_status_0) {
   const std::vector<std::pair<std::string, std::string>> failures = {{"raw_errno", "5"}, {"raw_result", "0"}};
   for (const auto &[key, value] : failures) {
