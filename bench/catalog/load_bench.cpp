@@ -56,8 +56,10 @@ void BM_catalog_load(benchmark::State &state) {
 BENCHMARK(BM_catalog_load)->Arg(50)->Arg(50000);
 
 // What the system alone charges for the same files: stat, open, map, read
-// the last byte, unmap, close. The part of the load time that differs
-// between the two sizes is here.
+// the last byte, unmap, close. The module's own work per load is a fixed
+// few thousand instructions; what else differs between sizes is kernel time
+// in unmapping (on a virtual machine a larger mapping may need a whole TLB
+// flush), which does not grow further with the archive.
 void BM_map_file_floor(benchmark::State &state) {
   std::string path = archive_dir(static_cast<size_t>(state.range(0))) + "/bench.ld.tcf";
   for (auto _ : state) {
