@@ -23,7 +23,7 @@ void install_stop_handler() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a stop request cuts the period's sleep short
+  sa.sa_flags = 0;  // the handler only records the request
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 }
