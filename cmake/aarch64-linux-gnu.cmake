@@ -16,7 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${ROUTER_TARGET_SYSROOT})
+# The target's libc must come from the sysroot together with its loader: with
+# Debian's arm64 libraries also installed (the target's libcrypt), the shared
+# loader cache would otherwise hand out that other libc build, and the two
+# do not mix (a forked child hangs). Other libraries, libcrypt among them,
+# are still found through the cache.
+set(ROUTER_TARGET_EMULATOR qemu-aarch64 -L ${ROUTER_TARGET_SYSROOT}
+    -E LD_LIBRARY_PATH=${ROUTER_TARGET_SYSROOT}/lib)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ROUTER_TARGET_EMULATOR})
 
 # GoogleTest is built from source for the target (see cross/FindGTest.cmake).
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/cross)
