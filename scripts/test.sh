@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build of the same suite.
+# Builds everything and runs every test: the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the same suite, the
+# 64-bit Arm cross build with the whole suite under qemu user emulation, the
+# footprint checks of the deliverables of both machines, and a short run of
+# every fuzz target. Each stage reports how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-for preset in default asan; do
-  echo "=== ${preset}: configure, build, test"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "=== ${name}"
+  "$@"
+  echo "=== ${name}: done in $((SECONDS - start))s"
+}
+
+preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+}
+
+footprint() {
+  bash scripts/footprint.sh build/default
+  bash scripts/footprint.sh build/aarch64
+}
+
+for p in default asan aarch64; do
+  stage "$p: configure, build, test" preset "$p"
 done
+stage "footprint" footprint
+stage "fuzz: 20s per target" bash scripts/fuzz.sh 20

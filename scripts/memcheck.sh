@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# One valgrind memcheck pass over the normal build (preset default, or the
+# build directory given as the argument):
+#  - the psectl black-box tests, with every psectl run under valgrind (the
+#    harness puts TEST_LAUNCHER in front of psectl and, with
+#    TEST_LAUNCHER_PRELOAD=env, leaves the simulator in LD_PRELOAD, which
+#    valgrind hands on to psectl). A memcheck error makes psectl exit with 99
+#    and print to standard error, so the test that ran it fails;
+#  - every test program of the module (tests/syslang, tests/ucode_host,
+#    tests/catalog), each run whole under valgrind, which exits with 1 on an error.
+# Definite leaks count as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+valgrind=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
+          --show-leak-kinds=definite)
+
+build="${1:-build/default}"
+[ "$build" != build/default ] || cmake --preset default >/dev/null
+cmake --build "$build" -j2
+
+status=0
+echo "=== memcheck: psectl black-box tests"
+TEST_LAUNCHER="${valgrind[*]}" TEST_LAUNCHER_PRELOAD=env \
+  ctest --test-dir "$build" -R '^psectl\.' --timeout 600 --output-on-failure -j2 || status=1
+
+echo "=== memcheck: module test programs"
+programs=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+seen = set()
+for t in json.load(sys.stdin)["tests"]:
+    cmd = t.get("command") or []
+    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "ucode_host", "catalog")):
+        if cmd[0] not in seen:
+            seen.add(cmd[0])
+            print(cmd[0])')
+for program in $programs; do
+  echo "--- ${program#"$PWD"/}"
+  (cd "$(dirname "$program")" && "${valgrind[@]/99/1}" "$program" --gtest_brief=1) || status=1
+done
+exit "$status"
