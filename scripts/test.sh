@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build of the same suite, the
-# 64-bit Arm cross build with the whole suite under qemu user emulation, the
-# footprint checks of the deliverables of both machines, and a short run of
-# every fuzz target. Each stage reports how long it took.
+# 64-bit Arm cross build with the whole suite under qemu user emulation, a
+# valgrind memcheck pass over the psectl black-box tests and the module tests,
+# the footprint checks of the deliverables of both machines, and a short run
+# of every fuzz target. Each stage reports how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -30,5 +31,6 @@ footprint() {
 for p in default asan aarch64; do
   stage "$p: configure, build, test" preset "$p"
 done
+stage "memcheck (valgrind)" bash scripts/memcheck.sh
 stage "footprint" footprint
 stage "fuzz: 20s per target" bash scripts/fuzz.sh 20
