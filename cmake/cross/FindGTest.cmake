@@ -6,6 +6,10 @@ if(NOT TARGET GTest::gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${ROUTER_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Not our code: g++ 12 gives false -Wrestrict warnings in it at -O3.
+  foreach(lib gtest gtest_main gmock gmock_main)
+    target_compile_options(${lib} PRIVATE -Wno-error)
+  endforeach()
   # The source tree itself defines GTest::gtest, GTest::gtest_main and the gmock ones.
   add_library(GTest::GTest ALIAS gtest)
   add_library(GTest::Main ALIAS gtest_main)
