@@ -9,11 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
 stage() {
   local name=$1 start=$SECONDS
   shift
   echo "=== ${name}"
-  "$@"
+  "$@" 2>&1 | tee -a "$log"
   echo "=== ${name}: done in $((SECONDS - start))s"
 }
 
@@ -34,3 +37,7 @@ done
 stage "memcheck (valgrind)" bash scripts/memcheck.sh
 stage "footprint" footprint
 stage "fuzz: 20s per target" bash scripts/fuzz.sh 20
+
+# One closing line over every ctest run above (a failure has ended the script already).
+awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
+     END { printf "all stages: %d passed, %d failed\n", total - failed, failed }' "$log"
