@@ -1,20 +1,8 @@
 # Checks the dynamic symbols and dependencies of libuci.so.
 # Usage: cmake -DNM=nm -DREADELF=readelf -DLIB=libuci.so -P check_symbols.cmake
 
-execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "nm failed on ${LIB}")
-endif()
-string(REGEX MATCHALL "[^ \n]+\n" names "${defined}")
-set(exported)
-foreach(line IN LISTS names)
-  string(STRIP "${line}" name)
-  # Sanitizer builds add their own bookkeeping symbols.
-  if(NOT name MATCHES "^(__asan|__ubsan|__sanitizer|_init$|_fini$)")
-    list(APPEND exported ${name})
-  endif()
-endforeach()
-list(SORT exported)
+include(${CMAKE_CURRENT_LIST_DIR}/../exported_symbols.cmake)
+exported_symbols(${NM} ${LIB} exported)
 set(api uci_alloc_context uci_free_context uci_load uci_lookup_next uci_set_confdir)
 if(NOT exported STREQUAL api)
   message(FATAL_ERROR "exported symbols: ${exported}\nexpected: ${api}")

@@ -1,0 +1,23 @@
+# exported_symbols(NM LIB OUT): the dynamic symbols that the shared library LIB
+# defines, less the bookkeeping symbols that sanitizer builds add. Sets OUT to
+# the sorted names and OUT_kind_<name> to each symbol's nm kind letter.
+function(exported_symbols nm lib out)
+  execute_process(COMMAND ${nm} -D --defined-only ${lib} OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "nm failed on ${lib}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${defined}")
+  set(names)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[0-9a-fA-F]* *([A-Za-z]) (.*)$" "\\1;\\2" fields "${line}")
+    list(GET fields 0 kind)
+    list(GET fields 1 name)
+    if(name MATCHES "^(__asan|__ubsan|__sanitizer|_init$|_fini$)")
+      continue()
+    endif()
+    list(APPEND names ${name})
+    set(${out}_kind_${name} ${kind} PARENT_SCOPE)
+  endforeach()
+  list(SORT names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
