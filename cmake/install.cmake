@@ -2,6 +2,8 @@
 #   sbin/psectl                     the PoE controller tool
 #   lib/ucode/syslang.so            the interpreter module, where the interpreter looks for modules
 #   bin/mktcf                       the catalog compiler (a build-host tool)
+#   bin/mkpot, bin/mkpot-filter     the message extraction (build-host tools)
+#   share/tcf/tcf-catalogs.{cmake,mk}  catalog compilation for other packages' builds
 #   <libdir>/libuci.so              our configuration-store library, only when psectl links it
 # ROUTER_INSTALLED_FILES lists these paths relative to the prefix, for the
 # install test.
@@ -25,4 +27,12 @@ endif()
 if(TARGET mktcf)
   install(TARGETS mktcf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/mktcf)
+endif()
+if(TARGET mkpot-filter)
+  install(TARGETS mkpot-filter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/tools/mkpot/mkpot DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/mktcf/tcf-catalogs.cmake ${PROJECT_SOURCE_DIR}/tools/mktcf/tcf-catalogs.mk
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/tcf)
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_BINDIR}/mkpot-filter ${CMAKE_INSTALL_BINDIR}/mkpot
+       ${CMAKE_INSTALL_DATADIR}/tcf/tcf-catalogs.cmake ${CMAKE_INSTALL_DATADIR}/tcf/tcf-catalogs.mk)
 endif()
