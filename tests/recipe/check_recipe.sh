@@ -1,0 +1,64 @@
+#!/bin/sh
+# Runs the firmware package recipe and the sample package's recipe through
+# the stand-ins of the firmware build system in firmware/ (TOPDIR), in a
+# fresh work directory:
+#   tools     psectl-syslang's host part installs the catalog tools into the
+#             host staging directory, and the installed mkpot works; the
+#             sample package then compiles its PO files with the host-built
+#             mktcf through the Make macro, and, built with CMake, through
+#             tcf_catalogs; both give the archives that the reference mktcf
+#             (this build's) makes;
+#   packages  the target part builds and splits psectl and syslang.
+# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF
+set -eu
+part=$1 src=$2 work=$3 reference=$4
+host=$work/staging_dir/hostpkg
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+recipe() {
+  dir=$1
+  shift
+  make --no-print-directory -C "$dir" TOPDIR="$src/tests/recipe/firmware" WORK_DIR="$work" "$@"
+}
+# The archive made from PO_FILE must equal what the reference mktcf makes.
+same_archive() {
+  "$reference" -o "$work/reference.tcf" "$2"
+  cmp "$1" "$work/reference.tcf" || fail "$1 differs from the reference archive of $2"
+}
+
+case $part in
+  tools)
+    rm -rf "$work"
+    recipe "$src/packaging/psectl-syslang" host-compile
+    for file in bin/mktcf bin/mkpot bin/mkpot-filter share/tcf/tcf-catalogs.mk share/tcf/tcf-catalogs.cmake; do
+      [ -f "$host/$file" ] || fail "the host part did not install $file"
+    done
+    "$host/bin/mkpot" -k _ -C "$src/samples/webui" -o "$work/webui.pot" www
+    grep -q '^msgctxt "poe"$' "$work/webui.pot" || fail "the installed mkpot missed a message"
+
+    recipe "$src/samples/webui" install
+    cmake -S "$src/samples/webui" -B "$work/cmake-sample" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr \
+      -DCMAKE_MODULE_PATH="$host/share/tcf"
+    cmake --build "$work/cmake-sample"
+    DESTDIR="$work/cmake-stage" cmake --install "$work/cmake-sample"
+    grep -q "^TCF_MKTCF:FILEPATH=$host/bin/mktcf\$" "$work/cmake-sample/CMakeCache.txt" ||
+      fail "tcf_catalogs did not take the host-built mktcf"
+    for lang in de pl; do
+      po=$src/samples/webui/po/$lang.po
+      same_archive "$work/packages/webui-sample/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
+      same_archive "$work/cmake-stage/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
+    done
+    [ -f "$work/packages/webui-sample/usr/share/webui-sample/view/poe.ut" ] || fail "the sample's pages are missing"
+    ;;
+  packages)
+    rm -rf "$work"
+    recipe "$src/packaging/psectl-syslang" install
+    [ -x "$work/packages/psectl/usr/sbin/psectl" ] || fail "package psectl lacks /usr/sbin/psectl"
+    [ -f "$work/packages/syslang/usr/lib/ucode/syslang.so" ] || fail "package syslang lacks its module"
+    ;;
+  *) fail "unknown part $part" ;;
+esac
+echo "recipe check $part: ok"
