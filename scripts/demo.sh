@@ -114,3 +114,50 @@ demo_syslang() {
 }
 
 demo_syslang
+
+# The translation workflow of a script author on the sample web interface
+# (samples/webui): extract its messages with mkpot, start a new language with
+# msginit, merge changed sources into the translations with msgmerge, compile
+# with mktcf and look the messages up through syslang.so. Works on a copy.
+demo_workflow() {
+  local mkpot=$build/tools/mkpot/mkpot mktcf=$build/tools/mktcf/mktcf
+  local show=$build/tools/syslang_demo/syslang-demo work=$demo_root/webui
+  mkdir -p "$work/catalogs"
+  cp -r samples/webui/www samples/webui/po "$work/"
+  cd "$work"
+
+  heading "Extract the messages of the sample web interface's script and template (mkpot)"
+  echo "\$ mkpot -k _ -p webui-sample -o webui.pot www"
+  "$mkpot" -k _ -p webui-sample -o webui.pot www
+  sed -n '/^#[.:]/,$p' webui.pot
+
+  heading "Start a French translation from the template (msginit)"
+  echo "\$ msginit --no-translator -l fr_FR.UTF-8 -i webui.pot -o po/fr.po"
+  msginit --no-translator -l fr_FR.UTF-8 -i webui.pot -o po/fr.po 2>&1
+  grep -E '^"(Language|Plural-Forms):' po/fr.po
+
+  heading "The sources change: a message is reworded, another removed; merge (msgmerge)"
+  sed -i 's/"Apply and reboot"/"Apply and restart"/' www/view/poe.ut
+  sed -i '/translate("Network", "status")/d' www/status.uc
+  "$mkpot" -k _ -p webui-sample -o webui.pot www
+  for lang in de pl; do
+    echo "\$ msgmerge --previous -o po/$lang.po po/$lang.po webui.pot"
+    msgmerge -q --previous -o "po/$lang.po" "po/$lang.po" webui.pot
+  done
+  echo "The reworded message is now fuzzy, the removed one obsolete (po/de.po):"
+  msgattrib --only-fuzzy --no-obsolete po/de.po | sed -n '/^#:/,$p'
+  msgattrib --only-obsolete po/de.po | grep '^#~'
+
+  heading "Compile the catalogs (mktcf): fuzzy, obsolete and untranslated messages stay out"
+  for lang in de pl; do
+    echo "\$ mktcf -o catalogs/webui-sample.$lang.tcf po/$lang.po"
+    "$mktcf" -o "catalogs/webui-sample.$lang.tcf" "po/$lang.po"
+  done
+  "$mktcf" -l catalogs/webui-sample.de.tcf
+
+  heading "Look-ups through syslang.so in the compiled sample catalogs"
+  "$show" "$work/catalogs" de pl
+  cd - >/dev/null
+}
+
+demo_workflow
