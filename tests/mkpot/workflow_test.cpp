@@ -99,6 +99,28 @@ TEST_F(Workflow, ExtractsEveryMessageWithItsPlace) {
   EXPECT_EQ(without_date(read_file(dir / "got.pot")), read_file(fs::path(FIXTURE_DIR) / "expected.pot"));
 }
 
+// Names go into xgettext's keyword specs and paths into the temporary tree:
+// anything but a script identifier, or a path leaving the source directory,
+// is refused before anything runs, and no template is written.
+TEST_F(Workflow, RefusesBadNamesAndPaths) {
+  struct Case {
+    const char *args;
+    int status;
+  } cases[] = {
+      {"-k 'x -o /tmp/elsewhere' www", 2}, {"-n 1x www", 2},          {"-k '' www", 2},
+      {"/etc/passwd", 2},                  {"www/../../etc/passwd", 2}, {"www/missing.uc", 1},
+      {"", 2},
+  };
+  for (const Case &c : cases) {
+    fs::path pot = dir / "bad.pot";
+    int status = std::system((std::string(MKPOT_PROGRAM) + " -C " + quoted(dir / "src") + " -o " + quoted(pot) +
+                              " " + c.args + " 2>/dev/null")
+                                 .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args;
+    EXPECT_FALSE(fs::exists(pot)) << c.args;
+  }
+}
+
 TEST_F(Workflow, TranslationsReachTheScript) {
   ASSERT_TRUE(translate_to_german(dir / "de.po"));
   ASSERT_TRUE(compile(dir / "de.po", dir / "catalogs"));
