@@ -4,12 +4,9 @@
 // Template text outside blocks and {# #} comments become empty lines; the
 // code of {% %} and {{ }} blocks stays, with the tags and their `-` trim
 // markers dropped and each block ended by `;`. A statement block whose `%}`
-// is missing runs to the end of the file. In both kinds of source the
-// alternative control syntax is turned into braces: the `:` after the head
-// of if/elif/for/while/function becomes `{`, `elif` becomes `}else if`, and
-// endif/endfor/endwhile/endfunction become `}`. Strings, template literals
-// (with ${} substitutions), regular-expression literals and comments are
-// copied untouched and never end a block.
+// is missing runs to the end of the file. Code, in blocks and in scripts, is
+// copied as code_lexer.h says, with the alternative control syntax turned
+// into braces. A script's interpreter line (#!) becomes an empty line.
 #pragma once
 
 #include <string>
