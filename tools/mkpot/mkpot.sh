@@ -39,11 +39,6 @@ usage_error() {
   exit 2
 }
 
-here=$(dirname "$0")
-filter=$here/mkpot-filter
-[ -x "$filter" ] || filter=$(command -v mkpot-filter) || die "mkpot-filter not found next to mkpot or in PATH"
-command -v xgettext >/dev/null || die "xgettext not found (GNU gettext)"
-
 output=- srcdir=. kind='' comments=--add-comments package=''
 keywords="-k -ktranslate:1,1t -ktranslate:1,2c,2t -kntranslate:2,3,3t -kntranslate:2,3,4c,4t"
 while getopts o:C:k:n:TSc:p:h opt; do
@@ -69,6 +64,9 @@ done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || usage_error "no input files"
 [ -d "$srcdir" ] || die "$srcdir: not a directory"
+filter=$(dirname "$0")/mkpot-filter
+[ -x "$filter" ] || filter=$(command -v mkpot-filter) || die "mkpot-filter not found next to mkpot or in PATH"
+command -v xgettext >/dev/null || die "xgettext not found (GNU gettext)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/mkpot.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -97,7 +95,7 @@ for arg in "$@"; do
   esac
   if [ -d "$srcdir/$arg" ]; then
     (cd "$srcdir" && find "$arg" -type f \( -name '*.uc' -o -name '*.ut' \)) | LC_ALL=C sort >"$tmp/found"
-    while IFS= read -r file; do add_file "$file"; done <"$tmp/found"
+    while IFS= read -r file; do add_file "${file#./}"; done <"$tmp/found"
   elif [ -f "$srcdir/$arg" ]; then
     add_file "$arg"
   else
