@@ -99,7 +99,7 @@ TEST_F(Workflow, ExtractsEveryMessageWithItsPlace) {
   EXPECT_EQ(without_date(read_file(dir / "got.pot")), read_file(fs::path(FIXTURE_DIR) / "expected.pot"));
 }
 
-// Names go into xgettext's keyword specs and paths into the temporary tree:
+// Names go into xgettext's keyword options and paths into the temporary tree:
 // anything but a script identifier, or a path leaving the source directory,
 // is refused before anything runs, and no template is written.
 TEST_F(Workflow, RefusesBadNamesAndPaths) {

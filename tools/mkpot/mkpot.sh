@@ -46,7 +46,7 @@ while getopts o:C:k:n:TSc:p:h opt; do
     o) output=$OPTARG ;;
     C) srcdir=$OPTARG ;;
     k | n)
-      # Names go into xgettext's keyword specs: only script identifiers.
+      # Names go into xgettext's keyword options: only script identifiers.
       case $OPTARG in '' | [0-9]* | *[!A-Za-z0-9_\$]*) usage_error "not a function name: '$OPTARG'" ;; esac
       if [ "$opt" = k ]; then
         keywords="$keywords -k$OPTARG:1,1t -k$OPTARG:1,2c,2t"
@@ -103,7 +103,7 @@ for arg in "$@"; do
   fi
 done
 
-# shellcheck disable=SC2086 # the keyword specs are words without blanks
+# shellcheck disable=SC2086 # the keyword options are words without blanks
 xgettext --language=JavaScript --from-code=UTF-8 $keywords "$comments" --force-po \
   ${package:+"--package-name=$package"} --directory="$tmp/src" --files-from="$tmp/files" \
   --output="$output"
