@@ -9,10 +9,10 @@
 namespace uci_impl {
 namespace {
 
-uci_option *find_option(uci_section *s, std::string_view name)
+bool name_char(char c)
 {
-	uci_element *e = list_find(&s->options, name);
-	return e ? uci_to_option(e) : nullptr;
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+	       c == '_';
 }
 
 uci_option *new_option(uci_section *s, std::string_view name)
@@ -67,6 +67,51 @@ uint32_t hash_section(const uci_section *s)
 
 } // namespace
 
+bool valid_name(std::string_view s)
+{
+	if (s.empty())
+		return false;
+	for (char c : s) {
+		if (!name_char(c))
+			return false;
+	}
+	return true;
+}
+
+bool valid_package_name(std::string_view s)
+{
+	if (s.empty())
+		return false;
+	for (char c : s) {
+		if (!name_char(c) && c != '-')
+			return false;
+	}
+	return true;
+}
+
+bool valid_type(std::string_view s)
+{
+	if (s.empty())
+		return false;
+	for (char c : s) {
+		if (c <= ' ' || c > '~')
+			return false;
+	}
+	return true;
+}
+
+uci_section *find_section(uci_package *pkg, std::string_view name)
+{
+	uci_element *e = list_find(&pkg->sections, name);
+	return e ? uci_to_section(e) : nullptr;
+}
+
+uci_option *find_option(uci_section *s, std::string_view name)
+{
+	uci_element *e = list_find(&s->options, name);
+	return e ? uci_to_option(e) : nullptr;
+}
+
 uci_section *add_section(uci_package *pkg, std::string_view type, std::string_view name)
 {
 	auto *s = mem_new<uci_section>(&pkg->mem);
@@ -81,6 +126,21 @@ uci_section *add_section(uci_package *pkg, std::string_view type, std::string_vi
 	list_add_tail(&pkg->sections, &s->e.list);
 	pkg->n_section++;
 	return s;
+}
+
+bool set_section_type(uci_section *s, std::string_view type)
+{
+	char *copy = mem_strdup(&s->package->mem, type);
+	if (!copy)
+		return false;
+	s->type = copy;
+	return true;
+}
+
+void remove_section(uci_section *s)
+{
+	list_del(&s->e.list);
+	s->package->n_section--;
 }
 
 bool set_option(uci_section *s, std::string_view name, std::string_view value)

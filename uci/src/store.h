@@ -8,9 +8,29 @@
 
 namespace uci_impl {
 
+// Option and section names: letters, digits and '_'.
+bool valid_name(std::string_view s);
+
+// Package names: letters, digits, '_' and '-'. This also keeps a name from
+// reaching outside the configuration directory.
+bool valid_package_name(std::string_view s);
+
+// Section types: printable characters without blanks, so that types such as
+// "wifi-iface" or "bridge-vlan" are accepted.
+bool valid_type(std::string_view s);
+
+uci_section *find_section(uci_package *pkg, std::string_view name);
+uci_option *find_option(uci_section *s, std::string_view name);
+
 // Appends a section; an empty name makes it anonymous (named later by
 // name_anonymous_sections).
 uci_section *add_section(uci_package *pkg, std::string_view type, std::string_view name);
+
+// Gives the section another type.
+bool set_section_type(uci_section *s, std::string_view type);
+
+// Unlinks a section with its options from its package.
+void remove_section(uci_section *s);
 
 // Gives the option a single value, replacing what it held. An empty value
 // removes the option.
