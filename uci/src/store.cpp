@@ -9,12 +9,6 @@
 namespace uci_impl {
 namespace {
 
-bool name_char(char c)
-{
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-	       c == '_';
-}
-
 uci_option *new_option(uci_section *s, std::string_view name)
 {
 	uci_mem_chunk **mem = &s->package->mem;
@@ -66,39 +60,6 @@ uint32_t hash_section(const uci_section *s)
 }
 
 } // namespace
-
-bool valid_name(std::string_view s)
-{
-	if (s.empty())
-		return false;
-	for (char c : s) {
-		if (!name_char(c))
-			return false;
-	}
-	return true;
-}
-
-bool valid_package_name(std::string_view s)
-{
-	if (s.empty())
-		return false;
-	for (char c : s) {
-		if (!name_char(c) && c != '-')
-			return false;
-	}
-	return true;
-}
-
-bool valid_type(std::string_view s)
-{
-	if (s.empty())
-		return false;
-	for (char c : s) {
-		if (c <= ' ' || c > '~')
-			return false;
-	}
-	return true;
-}
 
 uci_section *find_section(uci_package *pkg, std::string_view name)
 {

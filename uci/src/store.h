@@ -2,22 +2,12 @@
 // comes from the package's own chunks; false or nullptr means out of memory.
 #pragma once
 
+#include "names.h"
 #include "uci.h"
 
 #include <string_view>
 
 namespace uci_impl {
-
-// Option and section names: letters, digits and '_'.
-bool valid_name(std::string_view s);
-
-// Package names: letters, digits, '_' and '-'. This also keeps a name from
-// reaching outside the configuration directory.
-bool valid_package_name(std::string_view s);
-
-// Section types: printable characters without blanks, so that types such as
-// "wifi-iface" or "bridge-vlan" are accepted.
-bool valid_type(std::string_view s);
 
 uci_section *find_section(uci_package *pkg, std::string_view name);
 uci_option *find_option(uci_section *s, std::string_view name);
