@@ -9,7 +9,6 @@
 #include "store.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 using namespace uci_impl;
