@@ -5,11 +5,13 @@
 #   bin/mkpot, bin/mkpot-filter     the message extraction (build-host tools)
 #   share/tcf/tcf-catalogs.{cmake,mk}  catalog compilation for other packages' builds
 #   <libdir>/libuci.so              our configuration-store library, only when psectl links it
-# ROUTER_INSTALLED_FILES lists these paths relative to the prefix, for the
-# install test.
+#   /etc/init.d/psectl              the service applying the PoE modes (outside the prefix)
+# ROUTER_INSTALLED_FILES lists the paths relative to the prefix and
+# ROUTER_INSTALLED_ROOT_FILES those relative to the root, for the install test.
 set(ROUTER_UCODE_MODULE_DIR lib/ucode CACHE STRING
     "Directory, relative to the prefix, that the script interpreter loads native modules from")
 set(ROUTER_INSTALLED_FILES "")
+set(ROUTER_INSTALLED_ROOT_FILES "")
 
 if(TARGET psectl)
   install(TARGETS psectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
@@ -19,6 +21,8 @@ if(TARGET psectl)
     install(TARGETS uci LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:uci>)
   endif()
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/psectl/psectl.init DESTINATION /etc/init.d RENAME psectl)
+  list(APPEND ROUTER_INSTALLED_ROOT_FILES etc/init.d/psectl)
 endif()
 if(TARGET syslang)
   install(TARGETS syslang LIBRARY DESTINATION ${ROUTER_UCODE_MODULE_DIR})

@@ -82,10 +82,52 @@ config sandrel 'poe'
 CONF
   sed 's/^/    /' "$sim_root/etc/config/network"
   run_psectl -action load_poe_from_uci
+  demo_saved_changes
 
   heading "A raw frame, with the bytes traced on stderr"
   echo "raw_answer=5a a5 00 ff" >> "$sim_root/sim.conf"
   run_psectl -action raw_send -raw_hex_val "01 02 0xff 7f" -verbose 2>&1
+}
+
+# Saved changes and the PoE service, on the 4-port board of the import above.
+# The service's init script runs under tests/service/rc.common, a recording
+# stand-in of the init system's wrapper; psectl reaches the simulator through a
+# small wrapper, and what the script logs is shown instead of sent to syslog.
+demo_saved_changes() {
+  heading "A saved, not yet committed change (/tmp/.uci/network) is applied on load"
+  mkdir -p "$sim_root/tmp/.uci"
+  echo "network.poe.port1='2'" > "$sim_root/tmp/.uci/network"
+  sed 's/^/    /' "$sim_root/tmp/.uci/network"
+  run_psectl -action load_poe_from_uci
+
+  local bin=$demo_root/service-bin
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nPOESIM_ROOT=%q LD_PRELOAD=%q exec %q "$@"\n' "$sim_root" "$simlib" "$psectl" > "$bin/psectl"
+  printf '#!/bin/sh\necho "(system log, $2 $4) $5"\n' > "$bin/logger"  # logger -t TAG -p PRIO TEXT
+  chmod +x "$bin/psectl" "$bin/logger"
+  run_service() {
+    echo "\$ /etc/init.d/psectl $1"
+    : > "$demo_root/procd.log"
+    PATH=$bin:$PATH PROCD_LOG=$demo_root/procd.log sh tests/service/rc.common psectl/psectl.init "$1"
+    echo "(exit status $?)"
+    sed 's/^/  procd: /' "$demo_root/procd.log"
+  }
+
+  heading "The PoE service at boot: start applies the modes once and asks for reloads on network changes"
+  run_psectl -action set_poe -port 0 -val 0
+  run_service start
+  run_psectl -action get_poe
+
+  heading "Another change to network, then the service's reload (procd runs it when network is committed)"
+  echo "network.poe.port3='0'" >> "$sim_root/tmp/.uci/network"
+  sed 's/^/    /' "$sim_root/tmp/.uci/network"
+  run_service reload
+  run_psectl -action get_poe
+
+  heading "A failure is logged, and the service still succeeds so the boot goes on"
+  mv "$sim_root/etc/config/network" "$sim_root/network.saved"
+  run_service start
+  mv "$sim_root/network.saved" "$sim_root/etc/config/network"
 }
 
 demo_psectl

@@ -11,6 +11,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   make  # the firmware package recipe check (tests/recipe)
 )
+packages+=(shellcheck)  # checks the init script of the PoE service
+
 packages+=("$@")
 
 missing=()

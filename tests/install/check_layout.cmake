@@ -1,5 +1,6 @@
 # Runs `cmake --install` of BUILD_DIR into STAGE_DIR (as DESTDIR, with PREFIX)
-# and compares what arrives with EXPECTED (paths relative to the prefix).
+# and compares what arrives with EXPECTED (paths relative to the prefix) and
+# EXPECTED_ROOT (paths relative to the root, outside the prefix).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${STAGE_DIR})
@@ -17,12 +18,24 @@ file(GLOB_RECURSE outside LIST_DIRECTORIES false RELATIVE ${STAGE_DIR} ${STAGE_D
 list(SORT found)
 set(want ${EXPECTED})
 list(SORT want)
-list(LENGTH outside outside_count)
-list(LENGTH found found_count)
-if(NOT found STREQUAL want OR NOT outside_count EQUAL found_count)
-  message(FATAL_ERROR "installed files differ\n  expected: ${want}\n  found under ${PREFIX}: ${found}\n"
-                      "  found in the stage: ${outside}")
+string(REGEX REPLACE "^/" "" prefix_path ${PREFIX})
+set(want_all ${EXPECTED_ROOT})
+foreach(file IN LISTS want)
+  list(APPEND want_all ${prefix_path}/${file})
+endforeach()
+list(SORT want_all)
+list(SORT outside)
+if(NOT found STREQUAL want OR NOT outside STREQUAL want_all)
+  message(FATAL_ERROR "installed files differ\n  expected: ${want_all}\n  found in the stage: ${outside}")
 endif()
+
+foreach(file IN LISTS EXPECTED_ROOT)
+  execute_process(COMMAND test -x ${STAGE_DIR}/${file} RESULT_VARIABLE not_executable)
+  if(not_executable)
+    message(FATAL_ERROR "/${file} is not executable")
+  endif()
+  message(STATUS "installed /${file}")
+endforeach()
 
 foreach(file IN LISTS want)
   # Programs must be executable; shared objects need only be readable.

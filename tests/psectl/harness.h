@@ -73,6 +73,9 @@ public:
   void set(const std::string &key, const std::string &value);
   // Contents of the configuration store's "network" package.
   void network(const std::string &text);
+  // Any file under the root, e.g. "tmp/.uci/network" (saved changes) or
+  // "var/run/uci/network"; replaced in one step.
+  void file(const std::string &path, const std::string &text);
 
   run_result run(const std::vector<std::string> &args);
   run_result run_merged(const std::vector<std::string> &args);

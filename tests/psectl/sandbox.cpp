@@ -61,9 +61,13 @@ void sandbox::write_conf() const {
   std::filesystem::rename(root_ + "/sim.conf.tmp", root_ + "/sim.conf");
 }
 
-void sandbox::network(const std::string &text) {
-  write_text(root_ + "/etc/config/network.tmp", text);
-  std::filesystem::rename(root_ + "/etc/config/network.tmp", root_ + "/etc/config/network");
+void sandbox::network(const std::string &text) { file("etc/config/network", text); }
+
+void sandbox::file(const std::string &path, const std::string &text) {
+  const std::string full = root_ + "/" + path;
+  std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+  write_text(full + ".tmp", text);
+  std::filesystem::rename(full + ".tmp", full);
 }
 
 run_result sandbox::run(const std::vector<std::string> &args) {

@@ -140,6 +140,50 @@ TEST_F(psectl_uci, package_that_does_not_load_ends_with_minus_22) {
   EXPECT_EQ(r.status, 234);
 }
 
+// The store is loaded without the strict flag, as on a router: a line that
+// does not parse is skipped and the rest applies. A skipped config line's
+// options go to the section before it; extra words are ignored; a section
+// named again with another type takes the later type and keeps its options.
+TEST_F(psectl_uci, unparsable_lines_are_skipped_and_the_rest_applied) {
+  sb.board(1);
+  sb.set("modes", "1,1,1,1");
+  sb.network("config interface 'poe'\n\toption port3 '0'\n"
+             "config sandrel 'poe'\n\toption port0 '0' extra\n\tbogus line\n"
+             "config sandrel 'bad-name'\n\toption port1 '2'\n"
+             "\toption port2 '0\n");
+  run_result r = load();
+  EXPECT_EQ(r.out, result(3, "[ off, auto, on, off ]"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 4, 0), frame(0x44, 3, 2), frame(0x44, 1, 0)}));
+}
+
+// Saved, not yet committed changes ("uci set" without commit) apply on top
+// of the package; lines for other packages are skipped.
+TEST_F(psectl_uci, saved_changes_are_applied) {
+  sb.board(1);
+  sb.set("modes", "1,1,1,1");
+  sb.network("config sandrel 'poe'\n\toption port0 '0'\n\toption port1 '0'\n");
+  sb.file("tmp/.uci/network", "network.poe.port1='2'\n-network.poe.port0\n+network.cfg0a1b2c=sandrel\n"
+                              "network.cfg0a1b2c.port3='0'\nsystem.poe.port2='0'\n");
+  run_result r = load();
+  EXPECT_EQ(r.out, result(2, "[ on, auto, on, off ]"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 3, 2), frame(0x44, 1, 0)}));
+}
+
+// A copy of the package under /var/run/uci is read instead of the one in
+// /etc/config, and saved changes still apply to it.
+TEST_F(psectl_uci, protocol_4_reads_the_run_time_copy_and_applies_saved_changes) {
+  sb.board(2);
+  sb.network("config sandrel 'poe'\n\toption port0 '0'\n");
+  sb.file("var/run/uci/network", "config sandrel 'poe'\n\toption port0 '1'\n");
+  sb.file("tmp/.uci/network", "network.poe.port7='2'\n");
+  run_result r = load();
+  EXPECT_EQ(r.out, result(2, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, auto ]"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 1, 2)}));
+}
+
 // Every cycle loads the configuration afresh; under protocol 4 it also starts
 // again from unknown modes, so every named port is sent again.
 TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
@@ -155,6 +199,21 @@ TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
   EXPECT_EQ(r.out, first + "\n" + result(2, "[ on, n/a, auto, n/a, n/a, n/a, n/a, n/a ]") + "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 1), frame(0x44, 6, 2)}));
+}
+
+TEST_F(psectl_uci, periodic_run_applies_a_saved_change_next_cycle) {
+  sb.board(2);
+  sb.network("config sandrel 'poe'\n\toption port0 '1'\n");
+  std::unique_ptr<child> c(sb.spawn({"-action", "load_poe_from_uci", "-period", "1"}));
+  const std::string first = result(1, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]");
+  ASSERT_TRUE(c->wait_out(first, 1, 5000)) << c->out();
+  sb.file("tmp/.uci/network", "network.poe.port0='0'\n");
+  ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
+  c->signal(SIGTERM);
+  run_result r = c->finish();
+  EXPECT_EQ(r.out, first + "\n" + result(1, "[ off, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]") + "\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 0)}));
 }
 
 } // namespace

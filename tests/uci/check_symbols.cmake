@@ -3,7 +3,7 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/../exported_symbols.cmake)
 exported_symbols(${NM} ${LIB} exported)
-set(api uci_alloc_context uci_free_context uci_load uci_lookup_next uci_set_confdir)
+set(api uci_alloc_context uci_free_context uci_load uci_lookup_next uci_set_confdir uci_set_savedir)
 if(NOT exported STREQUAL api)
   message(FATAL_ERROR "exported symbols: ${exported}\nexpected: ${api}")
 endif()

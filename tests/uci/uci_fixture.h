@@ -21,6 +21,8 @@ protected:
 		ctx_ = uci_alloc_context();
 		ASSERT_NE(ctx_, nullptr);
 		ASSERT_EQ(uci_set_confdir(ctx_, dir_.c_str()), UCI_OK);
+		// Saved changes come from here, never from the machine's own.
+		ASSERT_EQ(uci_set_savedir(ctx_, (dir_ / "save").c_str()), UCI_OK);
 	}
 
 	void TearDown() override
@@ -31,6 +33,7 @@ protected:
 
 	void write(const std::string &name, const std::string &content)
 	{
+		std::filesystem::create_directories((dir_ / name).parent_path());
 		std::ofstream(dir_ / name, std::ios::binary) << content;
 	}
 

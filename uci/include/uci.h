@@ -2,17 +2,23 @@
  * Small configuration-store library with the interface of the router's uci
  * library, for systems where that library is not installed.
  *
- * It reads packages from the configuration directory (default "/etc/config")
- * and gives the same structures: a context holding loaded packages, each
+ * It reads packages from the configuration directory (default "/etc/config";
+ * a file of the same name in "/var/run/uci" is read instead when there is
+ * one) and gives the same structures: a context holding loaded packages, each
  * package a list of sections, each section a list of options, each option a
  * string or a list of items, all linked through struct uci_element.
  *
- * Not supported: saved changes (deltas). Changes kept in the save directory
- * ("/tmp/.uci") or in "/var/run/uci" are not applied on load; a package is
- * always exactly what its file in the configuration directory says. Nothing
- * is ever written back. The context flags are kept for the caller, but none
- * of them changes what this library does: a parse error always fails the
- * load, and errors are never printed.
+ * Context flags:
+ *  - UCI_FLAG_STRICT: a line that does not parse fails the whole load, and
+ *    so do extra words after a statement and a named section given again
+ *    with another type. Without it a bad line is skipped (its options go to
+ *    the section before it), extra words are ignored and a section given
+ *    another type takes the later type, keeping the options of both.
+ *  - UCI_FLAG_PERROR: each line that does not parse is reported on stderr.
+ *  - UCI_FLAG_SAVED_DELTA: after reading a package, its saved, not yet
+ *    committed changes are applied from the file of the same name in the
+ *    save directory (default "/tmp/.uci").
+ * Nothing is ever written back.
  *
  * The header compiles as C and as C++.
  */
@@ -133,7 +139,8 @@ UCI_API struct uci_context *uci_alloc_context(void);
 /* Frees the context and every package loaded into it. */
 UCI_API void uci_free_context(struct uci_context *ctx);
 
-/* Loads the package file confdir/name. Returns UCI_OK, or an error code with
+/* Loads the package file confdir/name (or /var/run/uci/name), then its
+ * saved changes. Returns UCI_OK, or an error code with
  * nothing loaded and *package left as it was. package may be NULL. */
 UCI_API int uci_load(struct uci_context *ctx, const char *name, struct uci_package **package);
 
@@ -144,6 +151,9 @@ UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e,
 
 /* Sets the directory that packages are loaded from. */
 UCI_API int uci_set_confdir(struct uci_context *ctx, const char *dir);
+
+/* Sets the directory that saved changes are read from. */
+UCI_API int uci_set_savedir(struct uci_context *ctx, const char *dir);
 
 #ifdef __cplusplus
 }

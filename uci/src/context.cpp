@@ -41,7 +41,10 @@ UCI_API void uci_free_context(struct uci_context *ctx)
 	free(ctx);
 }
 
-UCI_API int uci_set_confdir(struct uci_context *ctx, const char *dir)
+namespace {
+
+// Replaces the directory held in *slot by a copy of dir.
+int set_dir(uci_context *ctx, char **slot, const char *dir)
 {
 	if (!ctx)
 		return UCI_ERR_INVAL;
@@ -50,9 +53,21 @@ UCI_API int uci_set_confdir(struct uci_context *ctx, const char *dir)
 	char *copy = strdup(dir);
 	if (!copy)
 		return ctx->err = UCI_ERR_MEM;
-	free(ctx->confdir);
-	ctx->confdir = copy;
+	free(*slot);
+	*slot = copy;
 	return UCI_OK;
+}
+
+} // namespace
+
+UCI_API int uci_set_confdir(struct uci_context *ctx, const char *dir)
+{
+	return set_dir(ctx, ctx ? &ctx->confdir : nullptr, dir);
+}
+
+UCI_API int uci_set_savedir(struct uci_context *ctx, const char *dir)
+{
+	return set_dir(ctx, ctx ? &ctx->savedir : nullptr, dir);
 }
 
 UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e,

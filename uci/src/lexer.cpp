@@ -28,6 +28,8 @@ bool quoted(lexer &lx)
 	const char quote = *lx.pos++;
 	while (lx.pos < lx.end && *lx.pos != quote) {
 		char c = *lx.pos++;
+		if (c == '\0')
+			return false;
 		if (c == '\\' && quote == '"') {
 			if (lx.pos == lx.end)
 				return false;
@@ -56,17 +58,15 @@ token next_token(lexer &lx, std::string_view *word)
 	}
 	if (lx.pos == lx.end)
 		return token::end_of_text;
-	if (*lx.pos == '\n' || *lx.pos == ';') {
-		++lx.pos;
-		return token::end_of_statement;
-	}
+	if (*lx.pos == '\n' || *lx.pos == ';')
+		return *lx.pos++ == '\n' ? token::end_of_line : token::end_of_statement;
 
 	char *start = lx.out;
 	while (lx.pos < lx.end && !ends_word(*lx.pos)) {
 		if (*lx.pos == '\'' || *lx.pos == '"') {
 			if (!quoted(lx))
 				return token::error;
-		} else if (!put(lx, *lx.pos++)) {
+		} else if (*lx.pos == '\0' || !put(lx, *lx.pos++)) {
 			return token::error;
 		}
 	}
@@ -74,6 +74,12 @@ token next_token(lexer &lx, std::string_view *word)
 	if (!put(lx, '\0'))
 		return token::error;
 	return token::word;
+}
+
+void skip_line(lexer &lx)
+{
+	while (lx.pos < lx.end && *lx.pos++ != '\n')
+		;
 }
 
 } // namespace uci_impl

@@ -1,33 +1,21 @@
 // Loading a package into a context.
 #include "uci.h"
 
+#include "delta.h"
 #include "list.h"
 #include "mem.h"
 #include "parse.h"
 #include "read_file.h"
+#include "store.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 using namespace uci_impl;
 
 namespace {
 
-// Package names: letters, digits, '_' and '-'. This also keeps a name from
-// reaching outside the configuration directory.
-bool valid_package_name(const char *name)
-{
-	if (!name || !*name)
-		return false;
-	for (const char *c = name; *c; ++c) {
-		bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
-			  (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
-		if (!ok)
-			return false;
-	}
-	return true;
-}
+constexpr const char *run_dir = "/var/run/uci";
 
 // A new empty package, allocated in its own storage chain, or nullptr.
 uci_package *new_package(uci_context *ctx, const char *name, std::string_view path)
@@ -51,29 +39,30 @@ uci_package *new_package(uci_context *ctx, const char *name, std::string_view pa
 
 int load(uci_context *ctx, const char *name, uci_package **out)
 {
-	if (!valid_package_name(name))
+	if (!name || !valid_package_name(name))
 		return UCI_ERR_INVAL;
 	if (list_find(&ctx->root, name))
 		return UCI_ERR_DUPLICATE;
 
-	size_t dir_len = strlen(ctx->confdir);
-	size_t name_len = strlen(name);
-	auto *path = static_cast<char *>(malloc(dir_len + name_len + 2));
-	if (!path)
-		return UCI_ERR_MEM;
-	memcpy(path, ctx->confdir, dir_len);
-	path[dir_len] = '/';
-	memcpy(path + dir_len + 1, name, name_len + 1);
-
+	// A package kept under the run-time directory stands in for the one
+	// in the configuration directory.
 	file_text text{};
-	int rc = read_file(path, &text);
+	char *path = file_path(run_dir, name);
+	int rc = path ? read_file(path, &text) : UCI_ERR_MEM;
+	if (rc == UCI_ERR_NOTFOUND) {
+		free(path);
+		path = file_path(ctx->confdir, name);
+		rc = path ? read_file(path, &text) : UCI_ERR_MEM;
+	}
 	uci_package *pkg = nullptr;
 	if (rc == UCI_OK) {
-		pkg = new_package(ctx, name, std::string_view(path, dir_len + 1 + name_len));
+		pkg = new_package(ctx, name, path);
 		rc = pkg ? parse_package(pkg, text.data, text.len) : UCI_ERR_MEM;
 		free(text.data);
 	}
 	free(path);
+	if (rc == UCI_OK && (ctx->flags & UCI_FLAG_SAVED_DELTA))
+		rc = apply_saved_changes(ctx, pkg);
 	if (rc != UCI_OK) {
 		if (pkg)
 			mem_free_all(pkg->mem);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,6 +51,19 @@ int read_all(FILE *f, size_t guess, file_text *out)
 }
 
 } // namespace
+
+char *file_path(const char *dir, const char *name)
+{
+	size_t dir_len = strlen(dir);
+	size_t name_len = strlen(name);
+	auto *path = static_cast<char *>(malloc(dir_len + name_len + 2));
+	if (!path)
+		return nullptr;
+	memcpy(path, dir, dir_len);
+	path[dir_len] = '/';
+	memcpy(path + dir_len + 1, name, name_len + 1);
+	return path;
+}
 
 int read_file(const char *path, file_text *out)
 {

@@ -12,6 +12,9 @@ struct file_text {
 	size_t len;
 };
 
+// "dir/name" in a malloc'd string, or nullptr when out of memory.
+char *file_path(const char *dir, const char *name);
+
 // UCI_OK with *out filled; UCI_ERR_NOTFOUND when there is no such file;
 // UCI_ERR_IO when it is not a regular file or cannot be read;
 // UCI_ERR_MEM when out of memory.

@@ -9,12 +9,6 @@
 namespace uci_impl {
 namespace {
 
-uci_option *find_option(uci_section *s, std::string_view name)
-{
-	uci_element *e = list_find(&s->options, name);
-	return e ? uci_to_option(e) : nullptr;
-}
-
 uci_option *new_option(uci_section *s, std::string_view name)
 {
 	uci_mem_chunk **mem = &s->package->mem;
@@ -67,6 +61,18 @@ uint32_t hash_section(const uci_section *s)
 
 } // namespace
 
+uci_section *find_section(uci_package *pkg, std::string_view name)
+{
+	uci_element *e = list_find(&pkg->sections, name);
+	return e ? uci_to_section(e) : nullptr;
+}
+
+uci_option *find_option(uci_section *s, std::string_view name)
+{
+	uci_element *e = list_find(&s->options, name);
+	return e ? uci_to_option(e) : nullptr;
+}
+
 uci_section *add_section(uci_package *pkg, std::string_view type, std::string_view name)
 {
 	auto *s = mem_new<uci_section>(&pkg->mem);
@@ -81,6 +87,21 @@ uci_section *add_section(uci_package *pkg, std::string_view type, std::string_vi
 	list_add_tail(&pkg->sections, &s->e.list);
 	pkg->n_section++;
 	return s;
+}
+
+bool set_section_type(uci_section *s, std::string_view type)
+{
+	char *copy = mem_strdup(&s->package->mem, type);
+	if (!copy)
+		return false;
+	s->type = copy;
+	return true;
+}
+
+void remove_section(uci_section *s)
+{
+	list_del(&s->e.list);
+	s->package->n_section--;
 }
 
 bool set_option(uci_section *s, std::string_view name, std::string_view value)

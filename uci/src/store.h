@@ -2,15 +2,25 @@
 // comes from the package's own chunks; false or nullptr means out of memory.
 #pragma once
 
+#include "names.h"
 #include "uci.h"
 
 #include <string_view>
 
 namespace uci_impl {
 
+uci_section *find_section(uci_package *pkg, std::string_view name);
+uci_option *find_option(uci_section *s, std::string_view name);
+
 // Appends a section; an empty name makes it anonymous (named later by
 // name_anonymous_sections).
 uci_section *add_section(uci_package *pkg, std::string_view type, std::string_view name);
+
+// Gives the section another type.
+bool set_section_type(uci_section *s, std::string_view type);
+
+// Unlinks a section with its options from its package.
+void remove_section(uci_section *s);
 
 // Gives the option a single value, replacing what it held. An empty value
 // removes the option.
