@@ -9,6 +9,7 @@ packages=(
   gettext valgrind python3 file binutils libglib2.0-data coreutils
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user libcrypt1:arm64
   clang-14 libclang-rt-14-dev
+  clang-format clang-tidy
 )
 packages+=("$@")
 
