@@ -21,11 +21,11 @@
 //    the next heading.
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -34,7 +34,8 @@ using namespace psectl_test;
 
 namespace {
 
-const char *const board_names[] = {"rb-750p-pbr2", "mikrotik,routerboard-960pgs", "mikrotik,rb5009upr"};
+const char *const board_names[] = {"rb-750p-pbr2", "mikrotik,routerboard-960pgs",
+                                   "mikrotik,rb5009upr"};
 
 enum class stderr_mode { none, merged, dropped };
 
@@ -73,8 +74,7 @@ std::vector<std::string> shell_words(const std::string &line) {
       quote = c;
       in_word = true;
     } else if (c == ' ') {
-      if (in_word)
-        out.push_back(word);
+      if (in_word) out.push_back(word);
       word.clear();
       in_word = false;
     } else {
@@ -82,16 +82,13 @@ std::vector<std::string> shell_words(const std::string &line) {
       in_word = true;
     }
   }
-  if (in_word)
-    out.push_back(word);
+  if (in_word) out.push_back(word);
   return out;
 }
 
 int signal_number(const std::string &name) {
-  if (name == "TERM" || name == "SIGTERM")
-    return SIGTERM;
-  if (name == "INT" || name == "SIGINT")
-    return SIGINT;
+  if (name == "TERM" || name == "SIGTERM") return SIGTERM;
+  if (name == "INT" || name == "SIGINT") return SIGINT;
   return 0;
 }
 
@@ -110,16 +107,13 @@ std::string parse_command(const std::string &text, command &cmd) {
     if (w.size() < 6 || w[1] != "--preserve-status" || w[2] != "-s")
       return "timeout must read: timeout --preserve-status -s SIGNAL SECONDS psectl ...";
     cmd.signal = signal_number(w[3]);
-    if (cmd.signal == 0)
-      return "unknown signal " + w[3];
+    if (cmd.signal == 0) return "unknown signal " + w[3];
     char *end = nullptr;
     cmd.seconds = std::strtod(w[4].c_str(), &end);
-    if (*end != '\0' || cmd.seconds <= 0)
-      return "timeout needs a number of seconds: " + w[4];
+    if (*end != '\0' || cmd.seconds <= 0) return "timeout needs a number of seconds: " + w[4];
     i = 5;
   }
-  if (i >= w.size() || w[i] != "psectl")
-    return "an example command must run psectl: " + text;
+  if (i >= w.size() || w[i] != "psectl") return "an example command must run psectl: " + text;
   cmd.args.assign(w.begin() + static_cast<long>(i) + 1, w.end());
   return "";
 }
@@ -167,7 +161,7 @@ void parse_block(const std::vector<std::pair<int, std::string>> &lines, example 
 std::string board_in(const std::string &paragraph) {
   const size_t close = paragraph.rfind('`');
   const size_t open = close == 0 || close == std::string::npos ? std::string::npos
-                                                                : paragraph.rfind('`', close - 1);
+                                                               : paragraph.rfind('`', close - 1);
   return open == std::string::npos ? "" : paragraph.substr(open + 1, close - open - 1);
 }
 
@@ -206,17 +200,14 @@ std::vector<example> read_examples() {
     const std::string info = line.substr(3);
     const int start = no;
     std::vector<std::pair<int, std::string>> body;
-    while (std::getline(in, line) && line.rfind("```", 0) != 0)
-      body.emplace_back(++no, line);
+    while (std::getline(in, line) && line.rfind("```", 0) != 0) body.emplace_back(++no, line);
     ++no;
     last_blank = true;
     if (!body.empty() && body[0].second == "# /etc/config/network") {
       network.clear();
-      for (const auto &l : body)
-        network += l.second + "\n";
+      for (const auto &l : body) network += l.second + "\n";
     }
-    if (info != "console")
-      continue;
+    if (info != "console") continue;
     example ex;
     ex.line = start;
     ex.board = board_in(paragraph);
@@ -277,13 +268,10 @@ TEST_P(psectl_docs, example_prints_what_the_page_shows) {
   ASSERT_FALSE(ex.commands.empty());
   sandbox sb;
   for (int row = 0; row < 3; ++row)
-    if (ex.board == board_names[row])
-      sb.board(row);
+    if (ex.board == board_names[row]) sb.board(row);
   sb.board_name(ex.board + "\n");
-  for (const auto &[key, value] : ex.settings)
-    sb.set(key, value);
-  if (!ex.network.empty())
-    sb.network(ex.network);
+  for (const auto &[key, value] : ex.settings) sb.set(key, value);
+  if (!ex.network.empty()) sb.network(ex.network);
   for (const command &cmd : ex.commands) {
     SCOPED_TRACE("docs/psectl.md:" + std::to_string(cmd.line));
     run_result r = run_command(sb, cmd);
@@ -301,8 +289,7 @@ std::string example_name(const ::testing::TestParamInfo<size_t> &info) {
 
 std::vector<size_t> example_indices() {
   std::vector<size_t> v(examples().size());
-  for (size_t i = 0; i < v.size(); ++i)
-    v[i] = i;
+  for (size_t i = 0; i < v.size(); ++i) v[i] = i;
   return v;
 }
 
