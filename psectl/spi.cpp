@@ -43,7 +43,9 @@ void dump_bytes(const char *label, const uint8_t *bytes, size_t n) {
   diag("%.*s\n", static_cast<int>(len), line);
 }
 
-int transfer(int fd, const uint8_t *tx, uint8_t *rx, size_t n) {
+// The device writes the answer into rx, through the address in the record.
+int transfer(int fd, const uint8_t *tx, uint8_t *rx,  // NOLINT(readability-non-const-parameter)
+             size_t n) {
   spi_ioc_transfer t{};
   t.tx_buf = reinterpret_cast<uintptr_t>(tx);
   t.rx_buf = reinterpret_cast<uintptr_t>(rx);

@@ -10,6 +10,7 @@ packages=(
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user libcrypt1:arm64
   clang-14 libclang-rt-14-dev
   make  # the firmware package recipe check (tests/recipe)
+  clang-format clang-tidy
 )
 packages+=(shellcheck)  # checks the init script of the PoE service
 

@@ -34,6 +34,10 @@ footprint() {
 for p in default asan aarch64; do
   stage "$p: configure, build, test" preset "$p"
 done
+# The sources as .clang-format and .clang-tidy want them (lint reads the
+# compile database of the default build above).
+stage "format (clang-format)" bash scripts/format.sh
+stage "lint (clang-tidy, default build's compile database)" bash scripts/lint.sh build/default
 stage "memcheck (valgrind)" bash scripts/memcheck.sh
 stage "footprint" footprint
 stage "fuzz: 20s per target" bash scripts/fuzz.sh 20

@@ -66,7 +66,7 @@ settings settings::load(const std::string &path) {
 bool settings::save(const std::string &path) const {
   std::string data;
   for (const auto &[k, v] : values_)
-    data += k + "=" + v + "\n";
+    data.append(k).append("=").append(v).append("\n");
   return write_file(path, data);
 }
 
@@ -103,7 +103,7 @@ std::vector<uint8_t> settings::bytes(const std::string &key) const {
       continue;
     }
     if (run.size() % 2)
-      run = "0" + run;
+      run.insert(run.begin(), '0');
     for (size_t i = 0; i + 1 < run.size(); i += 2)
       out.push_back(static_cast<uint8_t>(std::stoul(run.substr(i, 2), nullptr, 16)));
     run.clear();

@@ -109,8 +109,11 @@ int message(const spi_ioc_transfer *t) {
     errno = EINVAL;
     return -1;
   }
+  // The transfer record carries the caller's buffers as 64-bit integers.
+  // NOLINTBEGIN(performance-no-int-to-ptr)
   const auto *tx = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(t->tx_buf));
   auto *rx_user = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(t->rx_buf));
+  // NOLINTEND(performance-no-int-to-ptr)
   uint8_t rx[max_transfer];
 
   const std::string state_path = in_root("sim.state");

@@ -103,7 +103,10 @@ build_result build_catalog(const std::vector<source_message> &messages, bool ski
   }
 
   std::vector<std::string> errors;
-  for (auto &[key, list] : slots) {
+  for (auto &entry : slots) {
+    // Named, not a structured binding: the lambda below refers to it.
+    const uint32_t key = entry.first;
+    std::vector<slot> &list = entry.second;
     // An explicit singular message wins over the first form of a plural
     // message with the very same context and text.
     auto defined_singular = [&](const slot &copy) {

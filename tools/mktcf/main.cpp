@@ -52,9 +52,10 @@ std::string read_whole_file(const std::string &path) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      mktcf::input_error e = fail("cannot read");
+      const int read_errno = errno;
       close(fd);
-      throw e;
+      errno = read_errno;
+      throw fail("cannot read");
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));

@@ -28,7 +28,7 @@ std::string render(const Value &v) {
 }
 
 // Calls a module function and prints the call with its result.
-Value show(Host &host, const char *name, std::vector<Value> args) {
+Value show(Host &host, const char *name, const std::vector<Value> &args) {
   std::string shown;
   for (const Value &a : args) shown += (shown.empty() ? "" : ", ") + render(a);
   Value result = host.call(name, args);
