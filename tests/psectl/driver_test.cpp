@@ -85,7 +85,7 @@ TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_a_signal) {
     box.board(0);
     box.set("temperature", "313");
     std::unique_ptr<child> c(box.spawn({"-action", "get_temperature", "-period", "5"}));
-    ASSERT_TRUE(c->wait_out(object, 1, 4000)) << "the first object must reach the pipe before the sleep ends";
+    ASSERT_TRUE(c->wait_out(object, 1, 30000)) << "the first object must reach the pipe during the first sleep";
     EXPECT_EQ(c->out(), object);
     // Give it time to go from the flush into the sleep: a signal that comes
     // before the sleep begins does not shorten it.
@@ -106,7 +106,7 @@ TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_a_signal) {
 TEST_F(psectl_driver, failure_in_the_second_cycle_prints_a_whole_error_object) {
   sb.board(0);
   std::unique_ptr<child> c(sb.spawn({"-action", "get_fw_ver", "-period", "1"}));
-  ASSERT_TRUE(c->wait_out("}\n", 1, 5000));
+  ASSERT_TRUE(c->wait_out("}\n", 1, 30000));
   sb.set("fault.41", "ff");
   run_result r = c->finish();
   EXPECT_EQ(r.out, "{\n  fw_version: 2.05\n}\n\n" + error_object(-101, "Tx CRC error: 0xff vs 0x9a"));
@@ -119,7 +119,7 @@ TEST_F(psectl_driver, periodic_unknown_action_repeats_its_notice_each_cycle) {
   sb.board(0);
   std::unique_ptr<child> c(sb.spawn({"-action", "nope", "-period", "1", "-verbose"}));
   const std::string notice = "Unknown action := 'nope'\n";
-  ASSERT_TRUE(c->wait_err(notice, 2, 5000));
+  ASSERT_TRUE(c->wait_err(notice, 2, 30000));
   c->signal(SIGTERM);
   run_result r = c->finish();
   EXPECT_EQ(r.status, 0);

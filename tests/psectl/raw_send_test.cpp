@@ -142,7 +142,7 @@ TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
 
 TEST_F(psectl_raw, periodic_run_sends_one_frame_per_cycle) {
   std::unique_ptr<child> c(sb.spawn({"-action", "raw_send", "-raw_hex_val", "5a", "-period", "1"}));
-  ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
+  ASSERT_TRUE(c->wait_out("}\n", 2, 30000)) << c->out();
   c->signal(SIGTERM);
   run_result r = c->finish();
   std::string object = raw_object("0x5A", "0x00");

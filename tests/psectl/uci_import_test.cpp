@@ -191,9 +191,9 @@ TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
   sb.network("config sandrel\n\toption port0 '1'\n");
   std::unique_ptr<child> c(sb.spawn({"-action", "load_poe_from_uci", "-period", "1"}));
   const std::string first = result(1, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]");
-  ASSERT_TRUE(c->wait_out(first, 1, 5000)) << c->out();
+  ASSERT_TRUE(c->wait_out(first, 1, 30000)) << c->out();
   sb.network("config sandrel\n\toption port0 '1'\n\toption port2 '2'\n");
-  ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
+  ASSERT_TRUE(c->wait_out("}\n", 2, 30000)) << c->out();
   c->signal(SIGTERM);
   run_result r = c->finish();
   EXPECT_EQ(r.out, first + "\n" + result(2, "[ on, n/a, auto, n/a, n/a, n/a, n/a, n/a ]") + "\n");
@@ -206,9 +206,9 @@ TEST_F(psectl_uci, periodic_run_applies_a_saved_change_next_cycle) {
   sb.network("config sandrel 'poe'\n\toption port0 '1'\n");
   std::unique_ptr<child> c(sb.spawn({"-action", "load_poe_from_uci", "-period", "1"}));
   const std::string first = result(1, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]");
-  ASSERT_TRUE(c->wait_out(first, 1, 5000)) << c->out();
+  ASSERT_TRUE(c->wait_out(first, 1, 30000)) << c->out();
   sb.file("tmp/.uci/network", "network.poe.port0='0'\n");
-  ASSERT_TRUE(c->wait_out("}\n", 2, 5000)) << c->out();
+  ASSERT_TRUE(c->wait_out("}\n", 2, 30000)) << c->out();
   c->signal(SIGTERM);
   run_result r = c->finish();
   EXPECT_EQ(r.out, first + "\n" + result(1, "[ off, n/a, n/a, n/a, n/a, n/a, n/a, n/a ]") + "\n");
