@@ -118,6 +118,8 @@ struct uci_option {
 	} v;
 };
 
+/* The formatter takes "(char *)(ptr) - offsetof" for a cast: keep it off these. */
+/* clang-format off */
 #define uci_list_to_element(ptr) \
 	((struct uci_element *)((char *)(ptr) - offsetof(struct uci_element, list)))
 #define uci_to_package(ptr) \
@@ -129,9 +131,10 @@ struct uci_option {
 
 /* Walks the elements of a list; the body must not remove the current one. */
 #define uci_foreach_element(_list, _ptr) \
-	for (_ptr = uci_list_to_element((_list)->next); \
+	for ((_ptr) = uci_list_to_element((_list)->next); \
 	     &(_ptr)->list != (_list); \
-	     _ptr = uci_list_to_element((_ptr)->list.next))
+	     (_ptr) = uci_list_to_element((_ptr)->list.next))
+/* clang-format on */
 
 /* New context, or NULL with errno set. Flags: STRICT | SAVED_DELTA. */
 UCI_API struct uci_context *uci_alloc_context(void);
