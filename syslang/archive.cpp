@@ -67,6 +67,7 @@ void archive_close(catalog_archive *archive) {
   if (archive == nullptr) return;
   if (archive->map != nullptr) munmap(const_cast<unsigned char *>(archive->map), archive->size);
   close(archive->fd);
+  free(archive->plural);
   free(archive);
 }
 
