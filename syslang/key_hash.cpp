@@ -31,6 +31,21 @@ uint64_t read64(const unsigned char *p) {
   return v;
 }
 
+void write64(unsigned char *p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The bytes from `at` to the end of the text, fewer than eight, as the low
+// bytes of a word whose other bytes are zero. Reads nothing outside the text.
+uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
+  const int32_t count = length - at;
+  if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
+  uint64_t word = 0;
+  for (int32_t k = count - 1; k >= 0; --k) word = (word << 8) | text[at + k];
+  return word;
+}
+
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
 // what the hash has always done on machines with a signed char.
 uint32_t signed_byte(unsigned char b) {
@@ -39,24 +54,25 @@ uint32_t signed_byte(unsigned char b) {
 
 bool is_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
 
-// Eight bytes at a time, in a 64-bit word holding them little-endian. Each
-// mask has the top bit of a byte set exactly when that byte is of the kind;
-// no byte borrows from or carries into its neighbour, since every sum is
-// taken over the low seven bits only.
+// Eight bytes at a time, in a 64-bit word holding them little-endian: the
+// top bit of each byte of the result is set exactly when that byte is
+// whitespace (0x09 to 0x0D, or 0x20). No byte borrows from or carries into
+// its neighbour: every sum is taken over the low seven bits of each byte.
 constexpr uint64_t ones = 0x0101010101010101u;
 constexpr uint64_t top_bits = 0x80 * ones;
 
-uint64_t space_bytes(uint64_t word) {  // 0x20
+uint64_t whitespace_bytes(uint64_t word) {
   const uint64_t low = word & ~top_bits;
-  const uint64_t differs = low ^ (0x20 * ones);
-  return ~(((differs + 0x7F * ones) | differs) | word) & top_bits;
-}
-
-uint64_t control_space_bytes(uint64_t word) {  // 0x09 to 0x0D
-  const uint64_t low = word & ~top_bits;
+  const uint64_t not_0x20 = (low ^ (0x20 * ones)) + 0x7F * ones;  // top bit set unless 0x20
   const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
   const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
-  return at_least_9 & ~at_least_14 & ~word & top_bits;
+  return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
+}
+
+// The word with each whitespace byte replaced by 0x20.
+uint64_t folded(uint64_t word, uint64_t spaces) {
+  const uint64_t replaced = (spaces >> 7) * 0xFF;
+  return (word & ~replaced) | (0x20 * ones & replaced);
 }
 
 struct key_buffer {
@@ -65,42 +81,72 @@ struct key_buffer {
 
   bool full() const { return used == key_buffer_size; }
 
+  // Positions while a text is folded, kept in locals: the compiler cannot
+  // keep `used` in a register across the byte stores, which might alias it.
+  struct fold_state {
+    int32_t out;
+    int32_t in;
+    uint64_t previous_space;  // 0x80 when the byte before `in` was whitespace
+  };
+
+  // Stores the `count` bytes of `word` (at most eight, room for eight) with
+  // whitespace made 0x20. When none follows whitespace, moves past them all;
+  // otherwise only up to the first that does, and returns true.
+  bool fold_word(uint64_t word, int32_t count, fold_state &s) {
+    const uint64_t spaces = whitespace_bytes(word);
+    const uint64_t dropped = spaces & ((spaces << 8) | s.previous_space);
+    write64(bytes + s.out, folded(word, spaces));
+    if (dropped != 0) {
+      const int32_t kept = std::countr_zero(dropped) / 8;
+      s.out += kept;
+      s.in += kept;
+      return true;
+    }
+    s.out += count;
+    s.in += count;
+    s.previous_space = (spaces << (64 - 8 * count)) >> 56;
+    return false;
+  }
+
   // Appends src with whitespace runs folded into one space and leading
   // whitespace dropped. Fails as soon as a source byte is looked at while the
   // buffer is full, even one that would have been dropped.
   //
-  // Most texts are already folded: words and single spaces. Eight source
-  // bytes that come out unchanged (no whitespace but 0x20, and no 0x20 after
-  // whitespace) are copied as one word; any other eight bytes, the last few
-  // and those that would reach the end of the buffer go byte by byte.
+  // Eight source bytes at a time: whitespace bytes become 0x20 and the eight
+  // are stored at once; when a whitespace byte follows whitespace (or starts
+  // the text), only the bytes before it are kept and the run it starts is
+  // skipped. The last few bytes are taken as a shorter word. Only within
+  // eight bytes of the end of the buffer does it go byte by byte, where the
+  // rule on a full buffer can bite.
   bool append_normalised(const char *text, int32_t length) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
-    bool previous_space = true;
-    int32_t i = 0;
-    while (i < length) {
-      if (length - i >= 8 && key_buffer_size - used >= 8) {
-        const uint64_t word = read64(src + i);
-        const uint64_t spaces = space_bytes(word);
-        const uint64_t after_space = (spaces << 8) | (previous_space ? 0x80u : 0u);
-        if ((control_space_bytes(word) | (spaces & after_space)) == 0) {
-          std::memcpy(bytes + used, src + i, 8);
-          used += 8;
-          i += 8;
-          previous_space = (spaces >> 63) != 0;
-          continue;
-        }
-      }
-      for (const int32_t stop = length - i > 8 ? i + 8 : length; i < stop; ++i) {
-        if (full()) return false;
-        const unsigned char b = src[i];
-        const bool space = is_space(b);
+    fold_state s{used, 0, 0x80};
+    while (s.in < length) {
+      if (key_buffer_size - s.out < 8) {
+        if (s.out == key_buffer_size) return false;
+        const bool space = is_space(src[s.in]);
         if (!space)
-          bytes[used++] = b;
-        else if (!previous_space)
-          bytes[used++] = ' ';
-        previous_space = space;
+          bytes[s.out++] = src[s.in];
+        else if (s.previous_space == 0)
+          bytes[s.out++] = ' ';
+        s.previous_space = space ? 0x80 : 0;
+        ++s.in;
+        continue;
       }
+      bool dropped;
+      if (length - s.in >= 8) {
+        do dropped = fold_word(read64(src + s.in), 8, s);
+        while (!dropped && length - s.in >= 8 && key_buffer_size - s.out >= 8);
+      } else {
+        dropped = fold_word(read_last(src, s.in, length), length - s.in, s);
+      }
+      if (!dropped) continue;
+      // The buffer has room here, so the skipped bytes cannot fail the key.
+      do ++s.in;
+      while (s.in < length && is_space(src[s.in]));
+      s.previous_space = 0x80;
     }
+    used = s.out;
     if (used > 0 && is_space(bytes[used - 1])) --used;
     return true;
   }
@@ -116,7 +162,7 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   for (uint64_t groups = length / 4; groups > 0; --groups, p += 4) {
     const uint32_t group = read32(p);
     h += group & 0xFFFF;
-    uint32_t tmp = ((group >> 16) << 11) ^ h;
+    const uint32_t tmp = ((group >> 16) << 11) ^ h;
     h = (h << 16) ^ tmp;
     h += h >> 11;
   }
