@@ -98,24 +98,24 @@ bool plural_compile(const char *header, uint32_t length, plural_program **progra
 int32_t plural_program_index(const plural_program *program, int32_t n) {
   if (program == nullptr) return plural_fallback(n);
   int32_t values[stack_capacity];
-  int32_t *top = values - 1;
+  int32_t *top = values;  // one past the top value
   const plural_step *step = program->steps();
   for (const plural_step *end = step + program->length; step != end; ++step) {
     switch (step->rule) {
-      case 16: *++top = n; break;
-      case 17: *++top = step->number; break;
-      case 15: *top = *top == 0; break;
+      case 16: *top++ = n; break;
+      case 17: *top++ = step->number; break;
+      case 15: top[-1] = top[-1] == 0; break;
       case 1:
         top -= 2;
-        *top = top[0] != 0 ? top[1] : top[2];
+        top[-1] = top[-1] != 0 ? top[0] : top[1];
         break;
       default:
         --top;
-        *top = binary(step->rule, top[0], top[1]);
+        top[-1] = binary(step->rule, top[-1], top[0]);
         break;
     }
   }
-  return *top != -1 ? *top : plural_fallback(n);
+  return values[0] != -1 ? values[0] : plural_fallback(n);
 }
 
 }  // namespace syslang
