@@ -32,7 +32,7 @@ using namespace plural_machine;
 
 struct record {
   plural_program *program = nullptr;
-  uint32_t capacity = 0;
+  uint64_t capacity = 0;  // steps; 64-bit so that doubling never wraps
   bool out_of_memory = false;
   bool accepted = false;
 
@@ -53,8 +53,8 @@ struct record {
     if (out_of_memory) return;
     const uint32_t used = program != nullptr ? program->length : 0;
     if (used == capacity) {
-      const uint32_t grown = capacity != 0 ? 2 * capacity : 16;
-      void *block = std::realloc(program, sizeof(plural_program) + grown * sizeof(plural_step));
+      const uint64_t grown = capacity != 0 ? 2 * capacity : 16;
+      void *block = std::realloc(program, sizeof(plural_program) + size_t(grown) * sizeof(plural_step));
       if (block == nullptr) {
         out_of_memory = true;
         return;
