@@ -10,7 +10,7 @@ seconds="${1:-20}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-declare -A max_len=([key_hash]=256 [plural]=1024 [archive]=4096 [po_reader]=4096
+declare -A max_len=([key_hash]=256 [plural]=1024 [plural_program]=1024 [archive]=4096 [po_reader]=4096
                     [mo_reader]=4096 [raw_hex]=80)
 status=0
 for target in build/fuzz/fuzz/fuzz_*; do

@@ -2,8 +2,11 @@
 // by binary search over the big-endian index at its end.
 #include "archive.h"
 
+#include <bit>
+
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +14,12 @@
 namespace syslang {
 namespace {
 
-uint32_t read_be32(const unsigned char *p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+// One unaligned load and, on little-endian machines, one byte swap.
+inline uint32_t read_be32(const unsigned char *p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
 }
 
 // All sizes and offsets of the format are 32-bit.
@@ -67,25 +73,22 @@ void archive_close(catalog_archive *archive) {
   if (archive == nullptr) return;
   if (archive->map != nullptr) munmap(const_cast<unsigned char *>(archive->map), archive->size);
   close(archive->fd);
+  free(archive->plural);
   free(archive);
 }
 
+// Halves the range without a branch on the probed key, which a processor
+// cannot predict: the last entry whose key is not above the key sought is
+// left, and compared once at the end.
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
   if (archive->count == 0) return nullptr;
-  uint32_t low = 0;
-  uint32_t high = archive->count - 1;
-  while (low <= high) {
-    const uint32_t middle = low + (high - low) / 2;
-    const uint32_t probed = entry_key(&archive->index[middle]);
-    if (probed == key) return &archive->index[middle];
-    if (probed < key) {
-      low = middle + 1;
-    } else {
-      if (middle == 0) return nullptr;
-      high = middle - 1;
-    }
+  const index_entry *base = archive->index;
+  for (uint32_t n = archive->count; n > 1;) {
+    const uint32_t half = n / 2;
+    base = entry_key(base + half) <= key ? base + half : base;
+    n -= half;
   }
-  return nullptr;
+  return entry_key(base) == key ? base : nullptr;
 }
 
 bool archive_value(const catalog_archive *archive, const index_entry *e,

@@ -17,6 +17,9 @@ struct index_entry {
   unsigned char raw[16];  // read in place inside the mapping; big-endian fields
 };
 
+// The archive's plural rule in compiled form (plural.h); one heap block.
+struct plural_program;
+
 struct catalog_archive {
   int fd;
   uint32_t count;
@@ -24,6 +27,11 @@ struct catalog_archive {
   const index_entry *index;
   const unsigned char *map;
   catalog_archive *next;
+  // Set by the first plural look-up: whether the archive has a header entry,
+  // and its rule compiled (none when no count gets an index from it).
+  bool plural_known;
+  bool has_header;
+  plural_program *plural;
 };
 
 uint32_t entry_key(const index_entry *e);
@@ -31,6 +39,7 @@ uint32_t entry_value_offset(const index_entry *e);
 uint32_t entry_value_length(const index_entry *e);
 
 catalog_archive *archive_open(const char *path);
+// Also frees the compiled plural rule.
 void archive_close(catalog_archive *archive);
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key);
 

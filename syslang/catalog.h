@@ -50,7 +50,7 @@ using catalog_entry_fn = void (*)(uint32_t key, const char *value, uint32_t valu
 // Calls `callback` for every entry of every archive of the active catalog,
 // in list order and ascending key. The callback may load, activate and close
 // catalogs: the walk stays on the catalog it began with, and stops as soon as
-// any catalog has been closed, so it never reads an archive that was freed.
+// that catalog has been closed, so it never reads an archive that was freed.
 void catalog_foreach(catalog_entry_fn callback, void *user);
 
 }  // namespace syslang

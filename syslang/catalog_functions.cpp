@@ -19,10 +19,20 @@ struct text {
 };
 
 // `holder` is the handler's own variable: a short string lives inside the
-// value itself, so its bytes are valid only while that variable is.
-text text_of(uc_value_t **holder) {
-  if (absent(*holder)) return {nullptr, 0};
+// value itself, so its bytes are valid only while that variable is. The
+// look-up handlers ask for each argument's type once: they run for every
+// text a page shows.
+text string_text(uc_value_t **holder) {
   return {_ucv_string_get(holder), int32_t(ucv_string_length(*holder))};
+}
+
+// An optional text argument: none when absent, false when of another type.
+bool optional_text(uc_value_t **holder, text &out) {
+  switch (ucv_type(*holder)) {
+    case UC_NULL: out = {nullptr, 0}; return true;
+    case UC_STRING: out = string_text(holder); return true;
+    default: return false;
+  }
 }
 
 const char *tag_of(uc_value_t **holder) {
@@ -55,7 +65,8 @@ uc_value_t *fn_load_catalog(uc_vm_t *vm, size_t nargs) {
   uc_value_t *lang = fetch_arg(vm, nargs, 0);
   uc_value_t *dir = fetch_arg(vm, nargs, 1);
   if (!string_or_absent(lang) || !string_or_absent(dir)) return nullptr;
-  return ucv_boolean_new(catalog_load(tag_of(&lang), text_of(&dir).bytes) == 0);
+  const char *path = absent(dir) ? nullptr : _ucv_string_get(&dir);
+  return ucv_boolean_new(catalog_load(tag_of(&lang), path) == 0);
 }
 
 uc_value_t *fn_change_catalog(uc_vm_t *vm, size_t nargs) {
@@ -74,9 +85,9 @@ uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
   uc_value_t *message = fetch_arg(vm, nargs, 0);
   uc_value_t *context = fetch_arg(vm, nargs, 1);
-  if (!is_string(message) || !string_or_absent(context)) return nullptr;
-  text m = text_of(&message);
-  text c = text_of(&context);
+  text c;
+  if (!is_string(message) || !optional_text(&context, c)) return nullptr;
+  text m = string_text(&message);
   const char *value;
   uint32_t length;
   if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &value, &length) != 0) return nullptr;
@@ -88,12 +99,12 @@ uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
   uc_value_t *singular = fetch_arg(vm, nargs, 1);
   uc_value_t *plural = fetch_arg(vm, nargs, 2);
   uc_value_t *context = fetch_arg(vm, nargs, 3);
-  if (!is_string(singular) || !is_string(plural) || !string_or_absent(context)) return nullptr;
+  text c;
+  if (!is_string(singular) || !is_string(plural) || !optional_text(&context, c)) return nullptr;
   // The count is not type-tested: whatever it is, it is read as an integer.
   int32_t n = int32_t(ucv_int64_get(count));
-  text s = text_of(&singular);
-  text p = text_of(&plural);
-  text c = text_of(&context);
+  text s = string_text(&singular);
+  text p = string_text(&plural);
   const char *value;
   uint32_t length;
   if (catalog_ntranslate(n, s.bytes, s.length, p.bytes, p.length, c.bytes, c.length, &value,

@@ -17,6 +17,20 @@ bool find_value(const catalog *c, uint32_t key, const char **value, uint32_t *le
   return false;
 }
 
+// Calls back for each entry; returns as soon as a callback has closed the
+// walked catalog, before its freed archives are touched.
+void walk_entries(const catalog_walk &walk, catalog_entry_fn callback, void *user) {
+  for (const catalog_archive *a = walk.walked->archives; a != nullptr; a = a->next) {
+    for (uint32_t i = 0; i < a->count; ++i) {
+      const char *value;
+      uint32_t length;
+      if (!archive_value(a, &a->index[i], &value, &length)) continue;
+      callback(entry_key(&a->index[i]), value, length, user);
+      if (walk.closed) return;
+    }
+  }
+}
+
 }  // namespace
 
 int catalog_translate(const char *message, int32_t message_length, const char *context,
@@ -42,19 +56,11 @@ int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
 }
 
 void catalog_foreach(catalog_entry_fn callback, void *user) {
-  const catalog *c = active_catalog;
-  if (c == nullptr) return;
-  const uint64_t closings = catalog_closings;
-  for (const catalog_archive *a = c->archives; a != nullptr; a = a->next) {
-    for (uint32_t i = 0; i < a->count; ++i) {
-      const char *value;
-      uint32_t length;
-      if (!archive_value(a, &a->index[i], &value, &length)) continue;
-      callback(entry_key(&a->index[i]), value, length, user);
-      // The callback may have closed this catalog: stop before touching it.
-      if (catalog_closings != closings) return;
-    }
-  }
+  if (active_catalog == nullptr) return;
+  catalog_walk walk{active_catalog, false, catalog_walks};
+  catalog_walks = &walk;
+  walk_entries(walk, callback, user);
+  catalog_walks = walk.outer;
 }
 
 }  // namespace syslang

@@ -12,7 +12,7 @@ namespace syslang {
 
 catalog *catalog_list = nullptr;
 catalog *active_catalog = nullptr;
-uint64_t catalog_closings = 0;
+catalog_walk *catalog_walks = nullptr;
 
 namespace {
 
@@ -110,8 +110,9 @@ void catalog_close(const char *lang) {
       a = next;
     }
     if (active_catalog == c) active_catalog = nullptr;
+    for (catalog_walk *w = catalog_walks; w != nullptr; w = w->outer)
+      if (w->walked == c) w->closed = true;
     free(c);
-    ++catalog_closings;
     return;
   }
 }

@@ -13,8 +13,14 @@ namespace syslang {
 extern catalog *catalog_list;
 // The catalog look-ups use, a member of catalog_list, or none.
 extern catalog *active_catalog;
-// Bumped whenever a catalog is closed, so that a walk over a catalog can tell
-// that archives may have been freed under it.
-extern uint64_t catalog_closings;
+// A walk over a catalog's entries in progress. The walks form a stack (a
+// callback may start another walk); closing a catalog marks every walk over
+// it, so that the walk stops before it touches a freed archive.
+struct catalog_walk {
+  const catalog *walked;
+  bool closed;
+  catalog_walk *outer;
+};
+extern catalog_walk *catalog_walks;
 
 }  // namespace syslang

@@ -3,13 +3,47 @@
 // look-ups made by the module always compute identical keys.
 #include "key_hash.h"
 
+#include <bit>
+#include <cstring>
+
 namespace syslang {
 namespace {
 
 constexpr int32_t key_buffer_size = 4096;
 
+// Multi-byte reads are little-endian whatever the machine, and need no
+// alignment: a memcpy of the exact size, which compilers turn into one load.
 uint32_t read16(const unsigned char *p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+uint32_t read32(const unsigned char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+uint64_t read64(const unsigned char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+void write64(unsigned char *p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The bytes from `at` to the end of the text, fewer than eight, as the low
+// bytes of a word whose other bytes are zero. Reads nothing outside the text.
+uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
+  const int32_t count = length - at;
+  if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
+  uint64_t word = 0;
+  for (int32_t k = count - 1; k >= 0; --k) word = (word << 8) | text[at + k];
+  return word;
 }
 
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
@@ -20,26 +54,99 @@ uint32_t signed_byte(unsigned char b) {
 
 bool is_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
 
+// Eight bytes at a time, in a 64-bit word holding them little-endian: the
+// top bit of each byte of the result is set exactly when that byte is
+// whitespace (0x09 to 0x0D, or 0x20). No byte borrows from or carries into
+// its neighbour: every sum is taken over the low seven bits of each byte.
+constexpr uint64_t ones = 0x0101010101010101u;
+constexpr uint64_t top_bits = 0x80 * ones;
+
+uint64_t whitespace_bytes(uint64_t word) {
+  const uint64_t low = word & ~top_bits;
+  const uint64_t not_0x20 = (low ^ (0x20 * ones)) + 0x7F * ones;  // top bit set unless 0x20
+  const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
+  const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
+  return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
+}
+
+// The word with each whitespace byte replaced by 0x20.
+uint64_t folded(uint64_t word, uint64_t spaces) {
+  const uint64_t replaced = (spaces >> 7) * 0xFF;
+  return (word & ~replaced) | (0x20 * ones & replaced);
+}
+
 struct key_buffer {
   unsigned char bytes[key_buffer_size];
   int32_t used = 0;
 
   bool full() const { return used == key_buffer_size; }
 
+  // Positions while a text is folded, kept in locals: the compiler cannot
+  // keep `used` in a register across the byte stores, which might alias it.
+  struct fold_state {
+    int32_t out;
+    int32_t in;
+    uint64_t previous_space;  // 0x80 when the byte before `in` was whitespace
+  };
+
+  // Stores the `count` bytes of `word` (at most eight, room for eight) with
+  // whitespace made 0x20. When none follows whitespace, moves past them all;
+  // otherwise only up to the first that does, and returns true.
+  bool fold_word(uint64_t word, int32_t count, fold_state &s) {
+    const uint64_t spaces = whitespace_bytes(word);
+    const uint64_t dropped = spaces & ((spaces << 8) | s.previous_space);
+    write64(bytes + s.out, folded(word, spaces));
+    if (dropped != 0) {
+      const int32_t kept = std::countr_zero(dropped) / 8;
+      s.out += kept;
+      s.in += kept;
+      return true;
+    }
+    s.out += count;
+    s.in += count;
+    s.previous_space = (spaces << (64 - 8 * count)) >> 56;
+    return false;
+  }
+
   // Appends src with whitespace runs folded into one space and leading
   // whitespace dropped. Fails as soon as a source byte is looked at while the
   // buffer is full, even one that would have been dropped.
-  bool append_normalised(const char *src, int32_t length) {
-    unsigned char previous = ' ';
-    for (int32_t i = 0; i < length; ++i) {
-      if (full()) return false;
-      unsigned char b = static_cast<unsigned char>(src[i]);
-      if (!is_space(b))
-        bytes[used++] = b;
-      else if (!is_space(previous))
-        bytes[used++] = ' ';
-      previous = b;
+  //
+  // Eight source bytes at a time: whitespace bytes become 0x20 and the eight
+  // are stored at once; when a whitespace byte follows whitespace (or starts
+  // the text), only the bytes before it are kept and the run it starts is
+  // skipped. The last few bytes are taken as a shorter word. Only within
+  // eight bytes of the end of the buffer does it go byte by byte, where the
+  // rule on a full buffer can bite.
+  bool append_normalised(const char *text, int32_t length) {
+    const auto *src = reinterpret_cast<const unsigned char *>(text);
+    fold_state s{used, 0, 0x80};
+    while (s.in < length) {
+      if (key_buffer_size - s.out < 8) {
+        if (s.out == key_buffer_size) return false;
+        const bool space = is_space(src[s.in]);
+        if (!space)
+          bytes[s.out++] = src[s.in];
+        else if (s.previous_space == 0)
+          bytes[s.out++] = ' ';
+        s.previous_space = space ? 0x80 : 0;
+        ++s.in;
+        continue;
+      }
+      bool dropped;
+      if (length - s.in >= 8) {
+        do dropped = fold_word(read64(src + s.in), 8, s);
+        while (!dropped && length - s.in >= 8 && key_buffer_size - s.out >= 8);
+      } else {
+        dropped = fold_word(read_last(src, s.in, length), length - s.in, s);
+      }
+      if (!dropped) continue;
+      // The buffer has room here, so the skipped bytes cannot fail the key.
+      do ++s.in;
+      while (s.in < length && is_space(src[s.in]));
+      s.previous_space = 0x80;
     }
+    used = s.out;
     if (used > 0 && is_space(bytes[used - 1])) --used;
     return true;
   }
@@ -53,8 +160,9 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   uint32_t h = seed;
 
   for (uint64_t groups = length / 4; groups > 0; --groups, p += 4) {
-    h += read16(p);
-    uint32_t tmp = (read16(p + 2) << 11) ^ h;
+    const uint32_t group = read32(p);
+    h += group & 0xFFFF;
+    const uint32_t tmp = ((group >> 16) << 11) ^ h;
     h = (h << 16) ^ tmp;
     h += h >> 11;
   }

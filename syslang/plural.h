@@ -69,8 +69,18 @@ constexpr int32_t plural_fallback(int32_t n) { return n == 1 ? 0 : 1; }
 // is malformed, or its value is -1.
 int32_t plural_header_index(const char *header, uint32_t length, int32_t n);
 
+// A header's plural rule compiled once: the reductions of its parse by the
+// push parser, in order, to be replayed for any count with no parsing and no
+// allocation. Gives the very index plural_header_index gives. A rule that
+// cannot give an index for any count (none, malformed) compiles to none.
+// False only when memory runs out.
+bool plural_compile(const char *header, uint32_t length, plural_program **program);
+int32_t plural_program_index(const plural_program *program, int32_t n);
+
 // The plural-form index for `n` from a catalog's archives: the first archive
-// (in list order) with a header entry decides alone.
-int32_t plural_form_index(const catalog_archive *archives, int32_t n);
+// (in list order) with a header entry decides alone. Each archive's header
+// is looked up and its rule compiled on the first call, and kept with the
+// archive (the mapping is read-only and lives as long as the record).
+int32_t plural_form_index(catalog_archive *archives, int32_t n);
 
 }  // namespace syslang

@@ -1,7 +1,8 @@
 // Per look-up cost of the module's translate and ntranslate, called as a
 // script calls them (through the test host), against glibc's dgettext and
-// dngettext on the same real catalog: coreutils in German, about 1,800
-// messages, compiled both ways.
+// dngettext on the same real catalogs, compiled both ways: glib20 in German
+// (short interface texts) and coreutils in German (long help texts). The
+// module's own cost is a call minus the bare call floor at the end.
 #include <libintl.h>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "bench_catalog.h"
 #include "mo_messages.h"
@@ -22,8 +24,15 @@ namespace {
 using gettext_compare::mo_message;
 using ucode_host::Value;
 
-const char domain[] = "bench_coreutils";
-const char mo_path[] = "/usr/share/locale/de/LC_MESSAGES/coreutils.mo";
+// One real catalog: the gettext domain it is bound to for glibc, and the
+// module tag it is loaded under (each from its own directory).
+struct source {
+  const char *domain;
+  const char *tag;
+  const char *mo_path;
+};
+const source glib20_de{"bench_glib20", "gl_de", "/usr/share/locale/de/LC_MESSAGES/glib20.mo"};
+const source coreutils_de{"bench_coreutils", "cu_de", "/usr/share/locale/de/LC_MESSAGES/coreutils.mo"};
 
 struct lookups {
   std::string missing;  // why the catalog cannot be used, if it cannot
@@ -33,26 +42,27 @@ struct lookups {
   std::vector<mo_message> messages;
 };
 
-lookups prepare() {
+lookups prepare(const source &s) {
   lookups l;
-  std::ifstream in(mo_path, std::ios::binary);
+  std::ifstream in(s.mo_path, std::ios::binary);
   if (!in) {
-    l.missing = std::string(mo_path) + " is not installed";
+    l.missing = std::string(s.mo_path) + " is not installed";
     return l;
   }
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   l.messages = gettext_compare::mo_messages(data);
 
   const std::string &dir = catalog_bench::scratch();
+  const std::string tcf_dir = dir + "/" + s.tag;
   std::filesystem::create_directories(dir + "/de/LC_MESSAGES");
-  std::filesystem::copy_file(mo_path, dir + "/de/LC_MESSAGES/" + domain + ".mo");
-  catalog_bench::write_archive(dir + "/tcf/coreutils.de.tcf", mktcf::read_mo(data, mo_path));
+  std::filesystem::copy_file(s.mo_path, dir + "/de/LC_MESSAGES/" + s.domain + ".mo");
+  catalog_bench::write_archive(tcf_dir + "/" + s.domain + "." + s.tag + ".tcf", mktcf::read_mo(data, s.mo_path));
   std::setlocale(LC_ALL, "C.UTF-8");
   setenv("LANGUAGE", "de", 1);
   ++_nl_msg_cat_cntr;
-  bindtextdomain(domain, dir.c_str());
-  catalog_bench::host().call("load_catalog", {Value::string("de"), Value::string(dir + "/tcf")});
-  if (!catalog_bench::host().call("change_catalog", {Value::string("de")}).as_bool())
+  bindtextdomain(s.domain, dir.c_str());
+  catalog_bench::host().call("load_catalog", {Value::string(s.tag), Value::string(tcf_dir)});
+  if (!catalog_bench::host().call("change_catalog", {Value::string(s.tag)}).as_bool())
     l.missing = "the converted catalog does not load";
 
   for (const mo_message &m : l.messages) {
@@ -64,14 +74,20 @@ lookups prepare() {
   return l;
 }
 
-const lookups &catalog(benchmark::State &state) {
-  static const lookups l = prepare();
+// The catalog's messages, with its module catalog made the active one.
+const lookups &catalog(benchmark::State &state, const source &s) {
+  static std::map<const source *, lookups> prepared;
+  auto it = prepared.find(&s);
+  if (it == prepared.end()) it = prepared.emplace(&s, prepare(s)).first;
+  const lookups &l = it->second;
   if (!l.missing.empty()) state.SkipWithError(l.missing.c_str());
+  catalog_bench::host().call("change_catalog", {Value::string(s.tag)});
+  state.counters["messages"] = static_cast<double>(l.queries.size());
   return l;
 }
 
-void BM_catalog_translate(benchmark::State &state) {
-  const lookups &l = catalog(state);
+void BM_catalog_translate(benchmark::State &state, const source &s) {
+  const lookups &l = catalog(state, s);
   size_t i = 0;
   for (auto _ : state) {
     if (l.queries.empty()) break;
@@ -79,25 +95,21 @@ void BM_catalog_translate(benchmark::State &state) {
     benchmark::DoNotOptimize(v.get());
     if (++i == l.queries.size()) i = 0;
   }
-  state.counters["messages"] = static_cast<double>(l.queries.size());
 }
-BENCHMARK(BM_catalog_translate);
 
-void BM_gettext_dgettext(benchmark::State &state) {
-  const lookups &l = catalog(state);
+void BM_gettext_dgettext(benchmark::State &state, const source &s) {
+  const lookups &l = catalog(state, s);
   size_t i = 0;
   for (auto _ : state) {
     if (l.queries.empty()) break;
-    benchmark::DoNotOptimize(dgettext(domain, l.queries[i].c_str()));
+    benchmark::DoNotOptimize(dgettext(s.domain, l.queries[i].c_str()));
     if (++i == l.queries.size()) i = 0;
   }
-  state.counters["messages"] = static_cast<double>(l.queries.size());
 }
-BENCHMARK(BM_gettext_dgettext);
 
 // Every plural message with the counts 0 to 999 in turn.
-void BM_catalog_ntranslate(benchmark::State &state) {
-  const lookups &l = catalog(state);
+void BM_catalog_ntranslate(benchmark::State &state, const source &s) {
+  const lookups &l = catalog(state, s);
   size_t i = 0;
   int n = 0;
   std::vector<std::vector<Value>> args;
@@ -112,26 +124,33 @@ void BM_catalog_ntranslate(benchmark::State &state) {
     if (++i == args.size()) i = 0, n = (n + 1) % 1000;
   }
 }
-BENCHMARK(BM_catalog_ntranslate);
 
-void BM_gettext_dngettext(benchmark::State &state) {
-  const lookups &l = catalog(state);
+void BM_gettext_dngettext(benchmark::State &state, const source &s) {
+  const lookups &l = catalog(state, s);
   size_t i = 0;
   unsigned long n = 0;
   for (auto _ : state) {
     if (l.plurals.empty()) break;
     const mo_message &m = *l.plurals[i];
-    benchmark::DoNotOptimize(dngettext(domain, m.raw_id.c_str(), m.plural->c_str(), n));
+    benchmark::DoNotOptimize(dngettext(s.domain, m.raw_id.c_str(), m.plural->c_str(), n));
     if (++i == l.plurals.size()) i = 0, n = (n + 1) % 1000;
   }
 }
-BENCHMARK(BM_gettext_dngettext);
+
+BENCHMARK_CAPTURE(BM_catalog_translate, glib20_de, glib20_de);
+BENCHMARK_CAPTURE(BM_gettext_dgettext, glib20_de, glib20_de);
+BENCHMARK_CAPTURE(BM_catalog_translate, coreutils_de, coreutils_de);
+BENCHMARK_CAPTURE(BM_gettext_dgettext, coreutils_de, coreutils_de);
+BENCHMARK_CAPTURE(BM_catalog_ntranslate, glib20_de, glib20_de);
+BENCHMARK_CAPTURE(BM_gettext_dngettext, glib20_de, glib20_de);
+BENCHMARK_CAPTURE(BM_catalog_ntranslate, coreutils_de, coreutils_de);
+BENCHMARK_CAPTURE(BM_gettext_dngettext, coreutils_de, coreutils_de);
 
 // The cost of one module call through the host with no look-up in it: the
 // part of the figures above that a script call costs anyway.
 void BM_module_call_floor(benchmark::State &state) {
-  catalog(state);
-  std::vector<Value> args = {Value::string("de")};
+  catalog(state, coreutils_de);
+  std::vector<Value> args = {Value::string(coreutils_de.tag)};
   for (auto _ : state) benchmark::DoNotOptimize(catalog_bench::host().call("change_catalog", args).get());
 }
 BENCHMARK(BM_module_call_floor);

@@ -14,13 +14,24 @@
 
 namespace {
 
-void BM_KeyHash40Bytes(benchmark::State &state) {
-  const std::string message = "Could not open the file: permission den";  // 40 bytes
-  for (auto _ : state)
-    benchmark::DoNotOptimize(syslang::key_hash(message.data(), 40, nullptr, 0, -1));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 40);
+// A message of `length` bytes of ordinary text: words and single spaces,
+// with a line feed in each 80 bytes, as help texts have them.
+std::string text_of_length(size_t length) {
+  const std::string sentence = "Could not open the file: permission denied. Try again later, or\n";
+  std::string text;
+  while (text.size() < length) text += sentence;
+  text.resize(length);
+  text.back() = '.';
+  return text;
 }
-BENCHMARK(BM_KeyHash40Bytes);
+
+void BM_KeyHash(benchmark::State &state) {
+  const std::string message = text_of_length(static_cast<size_t>(state.range(0)));
+  const auto length = static_cast<int32_t>(message.size());
+  for (auto _ : state) benchmark::DoNotOptimize(syslang::key_hash(message.data(), length, nullptr, 0, -1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+BENCHMARK(BM_KeyHash)->Arg(40)->Arg(1000);
 
 void put_be32(std::string &out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);

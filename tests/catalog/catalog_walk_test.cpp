@@ -103,6 +103,48 @@ TEST_F(CatalogWalk, ClosingAndReloadingInsideTheWalkIsSafe) {
   EXPECT_EQ(walk().size(), 8u);  // the reloaded catalog is whole
 }
 
+TEST_F(CatalogWalk, ClosingOrReloadingAnotherCatalogDoesNotEndTheWalk) {
+  auto expected = write_two_archives();
+  write_archive(dir / "ui.fr.tcf", {{key_of("Open"), "Ouvrir"}});
+  ASSERT_TRUE(load("fr", dir.path()).as_bool());
+  ASSERT_TRUE(load("de", dir.path()).as_bool());
+  ASSERT_TRUE(change("de").as_bool());
+  std::vector<std::pair<uint64_t, std::string>> seen;
+  Value f = host.function([&](Host &h, args_t args) {
+    seen.emplace_back(args[0].as_uint(), args[1].as_string());
+    h.call("close_catalog", {str("fr")});
+    if (seen.size() % 2) h.call("load_catalog", {str("fr"), str(dir.path())});
+    return Value();
+  });
+  EXPECT_TRUE(host.call("get_translations", {f}).as_bool());
+  EXPECT_EQ(seen, expected);
+}
+
+// A walk started inside another walk's callback: closing the outer walk's
+// catalog from the inner one stops the outer walk only.
+TEST_F(CatalogWalk, NestedWalkClosingTheOuterCatalogStopsOnlyTheOuterWalk) {
+  write_two_archives();
+  write_archive(dir / "ui.fr.tcf", {{key_of("Open"), "Ouvrir"}, {key_of("Save"), "Enregistrer"}});
+  ASSERT_TRUE(load("de", dir.path()).as_bool());
+  ASSERT_TRUE(load("fr", dir.path()).as_bool());
+  int outer = 0, inner = 0;
+  Value g = host.function([&](Host &h, args_t) {
+    ++inner;
+    h.call("close_catalog", {str("de")});
+    return Value();
+  });
+  Value f = host.function([&](Host &h, args_t) {
+    ++outer;
+    h.call("change_catalog", {str("fr")});
+    h.call("get_translations", {g});
+    return Value();
+  });
+  EXPECT_TRUE(host.call("get_translations", {f}).as_bool());
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(inner, 2);
+  close("fr");
+}
+
 TEST_F(CatalogWalk, SwitchingOrLoadingInsideTheWalkKeepsToTheWalkedCatalog) {
   auto expected = write_two_archives();
   write_archive(dir / "ui.fr.tcf", {{key_of("Open"), "Ouvrir"}});

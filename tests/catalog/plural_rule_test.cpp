@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,15 +90,23 @@ const std::vector<rule_case> cases = {
     {"plural=3; plural=4;", {{5, 3}}},
     {nested(97), {{5, 5}, {2, 2}}},
     {nested(98), {{5, 1}, {1, 0}}},
+    // After an overflow the next token starts a new parse.
+    {"plural=" + std::string(98, '(') + "n)2*n;", {{5, 10}, {1, 2}}},
 };
 
+// Each header through the push parser and compiled once, then replayed.
 TEST(PluralRule, HeaderTable) {
   for (const rule_case &c : cases) {
     guarded_text header(c.header);
+    syslang::plural_program *program = nullptr;
+    ASSERT_TRUE(syslang::plural_compile(header.data(), header.size(), &program));
     for (auto [count, index] : c.count_to_index) {
       EXPECT_EQ(syslang::plural_header_index(header.data(), header.size(), count), index)
           << "header \"" << c.header << "\", count " << count;
+      EXPECT_EQ(syslang::plural_program_index(program, count), index)
+          << "compiled header \"" << c.header << "\", count " << count;
     }
+    std::free(program);
   }
 }
 

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "key_hash_reference.h"
 
 namespace {
 
@@ -125,6 +128,44 @@ TEST(KeyHash, KeyStringsAndValues) {
     const uint32_t expected = c.key_string ? key_of(*c.key_string) : 0u;
     EXPECT_EQ(key_for(c), expected) << c.name;
   }
+}
+
+// Texts are folded eight bytes at a time where they need no change. Every
+// kind of whitespace, and bytes that differ from one only in the top bit or
+// lie next to its range, at every position of a word and of a text that
+// starts at every alignment, and runs across word ends, must give the key of
+// the plain byte-by-byte rules.
+TEST(KeyHash, WordAtATimeFoldingMatchesTheByteRules) {
+  using namespace std::string_literals;
+  const std::string odd_bytes = " \t\n\v\f\r\x08\x0e\x1f\x21\xa0\x89\x8d\x00\x01"s;
+  const std::string base = "Could not open the file: permission denied, try again";
+  std::vector<std::string> texts;
+  for (char b : odd_bytes)
+    for (size_t at = 0; at < 24; ++at) {
+      std::string t = base.substr(0, 24);
+      t[at] = b;
+      texts.push_back(t);
+      t[(at + 1) % 24] = b;  // a run of two, crossing a word end once in eight
+      texts.push_back(t);
+    }
+  for (size_t run = 1; run <= 17; ++run)
+    for (size_t at : {0u, 5u, 7u, 8u, 15u}) {
+      texts.push_back(base.substr(0, at) + std::string(run, ' ') + base.substr(at));
+      texts.push_back(base.substr(0, at) + std::string(run, '\n') + base.substr(at));
+    }
+  texts.push_back(base + "\n\n");
+  texts.push_back(" " + base + " ");
+
+  alignas(8) char buffer[128];
+  for (const std::string &text : texts)
+    for (const std::optional<std::string> &context : {std::optional<std::string>(), std::optional("menu  bar "s)})
+      for (size_t shift = 0; shift < 8; ++shift) {
+        std::copy(text.begin(), text.end(), buffer + shift);
+        const uint32_t got = key_hash(buffer + shift, static_cast<int32_t>(text.size()),
+                                      context ? context->data() : nullptr,
+                                      context ? static_cast<int32_t>(context->size()) : 0, 3);
+        EXPECT_EQ(got, fuzz_ref::key(text, context, 3)) << '"' << text << "\" shift " << shift;
+      }
 }
 
 TEST(KeyHash, PublishedKeys) {
