@@ -32,7 +32,8 @@ bool probe(const syslang::catalog_archive *a, uint32_t key) {
   uint32_t length;
   if (syslang::archive_value(a, e, &value, &length)) {
     const auto *map = reinterpret_cast<const char *>(a->map);
-    if (value < map || uint64_t(value - map) + length > a->size) fail("value outside the file", key);
+    if (value < map || uint64_t(value - map) + length > a->size)
+      fail("value outside the file", key);
     volatile unsigned sum = 0;
     for (uint32_t i = 0; i < length; ++i) sum = sum + static_cast<unsigned char>(value[i]);
   }

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   auto kind = data[0] % 2 ? mkpot::SourceKind::template_text : mkpot::SourceKind::script;
   std::string_view in(reinterpret_cast<const char *>(data + 1), size - 1);
   std::string out = mkpot::filter_source(in, kind);
-  if (std::count(out.begin(), out.end(), '\n') != std::count(in.begin(), in.end(), '\n')) std::abort();
+  if (std::count(out.begin(), out.end(), '\n') != std::count(in.begin(), in.end(), '\n'))
+    std::abort();
   return 0;
 }

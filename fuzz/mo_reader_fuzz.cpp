@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     for (const mktcf::source_message &m : mktcf::read_mo(file, "fuzz.mo")) {
       if (m.msgid_plural.has_value() && m.translations.empty()) {
-        std::fprintf(stderr, "%s: plural message without translations\n", m.where.to_string().c_str());
+        std::fprintf(stderr, "%s: plural message without translations\n",
+                     m.where.to_string().c_str());
         std::abort();
       }
     }

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t got = syslang::plural_header_index(header, length, n);
   std::free(header);
 
-  const auto want = fuzz_ref::plural_index(std::string_view(reinterpret_cast<const char *>(text), length), n);
+  const auto want =
+      fuzz_ref::plural_index(std::string_view(reinterpret_cast<const char *>(text), length), n);
   if (want && *want != got) {
     std::fprintf(stderr, "plural_header_index(n=%d) = %d, reference %d\n", n, got, *want);
     std::abort();

@@ -18,8 +18,8 @@
 
 namespace {
 
-const int32_t fixed_counts[] = {0, 1, 2, 3, 4, 5, 7, 10, 11, 12, 19, 20, 21, 22, 25, 100, 101,
-                                111, 1000, -1, -2, INT32_MIN, INT32_MAX};
+const int32_t fixed_counts[] = {0,  1,  2,  3,   4,   5,   7,    10, 11, 12,        19,       20,
+                                21, 22, 25, 100, 101, 111, 1000, -1, -2, INT32_MIN, INT32_MAX};
 
 void check(const char *header, uint32_t length, const syslang::plural_program *program, int32_t n) {
   const int32_t parsed = syslang::plural_header_index(header, length, n);

@@ -9,9 +9,9 @@ inline constexpr int no_board = board_rows;
 inline constexpr int max_ports = 16;
 
 struct board_row {
-  const char *names;  // one or more names separated by single spaces
-  int protocol;       // controller protocol number
-  const char *device; // SPI device file
+  const char *names;   // one or more names separated by single spaces
+  int protocol;        // controller protocol number
+  const char *device;  // SPI device file
   int ports;
   std::array<int, max_ports + 1> channel_map;  // status channel of each port
 };

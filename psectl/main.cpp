@@ -1,12 +1,12 @@
 // psectl: controls the PoE controller of the router board.
 // Start-up, the action loop and its stop signals.
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/select.h>
-#include <unistd.h>
 
 #include "actions.h"
 #include "defaults.h"

@@ -1,10 +1,10 @@
 #include "options.h"
 
+#include <getopt.h>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <getopt.h>
 
 #include "result.h"
 
@@ -27,8 +27,8 @@ constexpr opt_row opt_table[opt_rows + 1] = {
     {"dumpvars", id_dumpvars, opt_type::flag, &dumpvars, nullptr, 0, 0},
     {"action", id_action, opt_type::string, nullptr, action, 0, action_max},
     {"dev_file", id_dev_file, opt_type::string, nullptr, dev_file, 0, dev_file_max},
-    {"poe_uci_config_key", id_poe_uci_config_key, opt_type::string, nullptr, poe_uci_config_key,
-     0, uci_key_max},
+    {"poe_uci_config_key", id_poe_uci_config_key, opt_type::string, nullptr, poe_uci_config_key, 0,
+     uci_key_max},
     {"period", id_period, opt_type::integer, &period, nullptr, 0, 3600},
     {"verbose", id_verbose, opt_type::flag, &verbose, nullptr, 0, 0},
     {"port", id_port, opt_type::integer, &port, nullptr, 0, 16},

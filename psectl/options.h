@@ -28,8 +28,8 @@ struct opt_row {
   const char *name;  // nullptr ends the table
   int id;
   opt_type type;
-  int *ival;    // storage of 'f' and 'i'
-  char *sval;   // storage of 's': max + 1 bytes
+  int *ival;   // storage of 'f' and 'i'
+  char *sval;  // storage of 's': max + 1 bytes
   int min;
   int max;
 };

@@ -1,9 +1,9 @@
 #include "result.h"
 
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 int dev_fd = -1;
 int out_mode = 1;

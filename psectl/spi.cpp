@@ -1,12 +1,12 @@
 #include "spi.h"
 
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <linux/spi/spidev.h>
-#include <sys/ioctl.h>
 
 #include "crc8.h"
 #include "options.h"

@@ -1,9 +1,9 @@
 // Applies the port modes kept in the "network" package of the
 // configuration store to the controller.
+#include <uci.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <uci.h>
 
 #include "actions.h"
 #include "options.h"

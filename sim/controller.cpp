@@ -23,8 +23,7 @@ board board_of(const settings &conf) {
   long row = conf.number("board", 1);
   board b{row == 2 ? 8 : 4, row == 0 ? 2 : row == 2 ? 4 : 3, {}};
   b.ports = static_cast<int>(conf.number("ports", b.ports));
-  if (b.ports < 0 || b.ports > 16)
-    b.ports = 4;
+  if (b.ports < 0 || b.ports > 16) b.ports = 4;
   b.proto = static_cast<int>(conf.number("proto", b.proto));
   b.channels = conf.numbers("channels");
   for (int p = static_cast<int>(b.channels.size()); p < b.ports; ++p)
@@ -40,18 +39,21 @@ std::string hex2(unsigned v) {
 
 long port_mode(const settings &conf, const settings &state, int port) {
   std::string key = "mode." + std::to_string(port);
-  if (state.has(key))
-    return state.number(key, 2);
+  if (state.has(key)) return state.number(key, 2);
   std::vector<long> initial = conf.numbers("modes");
   return port < static_cast<int>(initial.size()) ? initial[port] : 2;
 }
 
 uint16_t status_word(long mode) {
   switch (mode) {
-  case 0: return 0x8000;
-  case 1: return 0x800F;
-  case 2: return 0x8001;
-  default: return 0x8000;
+    case 0:
+      return 0x8000;
+    case 1:
+      return 0x800F;
+    case 2:
+      return 0x8001;
+    default:
+      return 0x8000;
   }
 }
 
@@ -59,8 +61,7 @@ uint16_t config_word(const settings &conf, const settings &state, const board &b
   unsigned word = 0;
   for (int p = 0; p < b.ports; ++p) {
     int field = b.proto == 2 ? p : b.ports - 1 - p;
-    if (field < 4)
-      word |= (static_cast<unsigned>(port_mode(conf, state, p)) & 0xF) << (4 * field);
+    if (field < 4) word |= (static_cast<unsigned>(port_mode(conf, state, p)) & 0xF) << (4 * field);
   }
   return static_cast<uint16_t>(word);
 }
@@ -71,40 +72,45 @@ uint16_t command_data(const settings &conf, settings &state, const board &b, uin
   std::string override_key = "data." + hex2(cmd);
   uint16_t d = 0;
   switch (cmd) {
-  case 0x41: d = static_cast<uint16_t>(conf.number("fw", 0x0205)); break;
-  case 0x42: d = static_cast<uint16_t>(conf.number("voltage", 5310)); break;
-  case 0x43: d = static_cast<uint16_t>(conf.number("temperature", 750)); break;
-  case 0x44: {
-    int port = b.ports - a1;
-    if (apply && port >= 0 && port < b.ports && a2 <= 2)
-      state.set("mode." + std::to_string(port), a2);
-    d = static_cast<uint16_t>(a1 * 256 + a2);
-    break;
-  }
-  case 0x45: d = static_cast<uint16_t>(conf.number("config", config_word(conf, state, b))); break;
-  default:
-    if (cmd >= 0x50 && cmd <= 0x5F) {
-      int ch = cmd - 0x50;
-      long mode = -1;
-      for (int p = 0; p < b.ports; ++p)
-        if (b.channels[p] == ch)
-          mode = port_mode(conf, state, p);
-      d = static_cast<uint16_t>(conf.number("status." + std::to_string(ch), status_word(mode)));
+    case 0x41:
+      d = static_cast<uint16_t>(conf.number("fw", 0x0205));
+      break;
+    case 0x42:
+      d = static_cast<uint16_t>(conf.number("voltage", 5310));
+      break;
+    case 0x43:
+      d = static_cast<uint16_t>(conf.number("temperature", 750));
+      break;
+    case 0x44: {
+      int port = b.ports - a1;
+      if (apply && port >= 0 && port < b.ports && a2 <= 2)
+        state.set("mode." + std::to_string(port), a2);
+      d = static_cast<uint16_t>(a1 * 256 + a2);
+      break;
     }
+    case 0x45:
+      d = static_cast<uint16_t>(conf.number("config", config_word(conf, state, b)));
+      break;
+    default:
+      if (cmd >= 0x50 && cmd <= 0x5F) {
+        int ch = cmd - 0x50;
+        long mode = -1;
+        for (int p = 0; p < b.ports; ++p)
+          if (b.channels[p] == ch) mode = port_mode(conf, state, p);
+        d = static_cast<uint16_t>(conf.number("status." + std::to_string(ch), status_word(mode)));
+      }
   }
   return static_cast<uint16_t>(conf.number(override_key, d));
 }
 
 transfer_outcome answer_raw(const settings &conf, uint8_t *rx, size_t n) {
   std::vector<uint8_t> raw = conf.bytes("raw_answer");
-  for (size_t i = 0; i < n && i < raw.size(); ++i)
-    rx[i] = raw[i];
-  if (conf.has("raw_errno"))
-    return {-1, static_cast<int>(conf.number("raw_errno", EIO))};
+  for (size_t i = 0; i < n && i < raw.size(); ++i) rx[i] = raw[i];
+  if (conf.has("raw_errno")) return {-1, static_cast<int>(conf.number("raw_errno", EIO))};
   return {conf.number("raw_result", static_cast<long>(n)), 0};
 }
 
-} // namespace
+}  // namespace
 
 uint8_t crc8_maxim(const uint8_t *data, size_t n) {
   uint8_t crc = 0;
@@ -113,8 +119,7 @@ uint8_t crc8_maxim(const uint8_t *data, size_t n) {
     for (int bit = 0; bit < 8; ++bit) {
       bool mix = (crc ^ byte) & 1;
       crc >>= 1;
-      if (mix)
-        crc ^= 0x8C;
+      if (mix) crc ^= 0x8C;
       byte >>= 1;
     }
   }
@@ -124,58 +129,46 @@ uint8_t crc8_maxim(const uint8_t *data, size_t n) {
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
                                  uint8_t *rx, size_t n) {
   memset(rx, 0, n);
-  if (n != frame_len)
-    return answer_raw(conf, rx, n);
+  if (n != frame_len) return answer_raw(conf, rx, n);
   uint8_t frame[frame_len] = {};
-  if (tx)
-    memcpy(frame, tx, frame_len);
+  if (tx) memcpy(frame, tx, frame_len);
   const uint8_t cmd = frame[0];
 
   // Fault injection: fault.<cmd> (or fault.all) names the fault; with
   // .first=K only the first K attempts of that command get it.
   std::string key = "fault." + hex2(cmd);
-  if (!conf.has(key))
-    key = "fault.all";
+  if (!conf.has(key)) key = "fault.all";
   std::string attempts_key = "attempts." + hex2(cmd);
   long attempt = state.number(attempts_key, 0) + 1;
   state.set(attempts_key, attempt);
   long first = conf.number(key + ".first", 0);
   std::string fault = (first <= 0 || attempt <= first) ? conf.text(key) : "";
 
-  if (fault == "errno")
-    return {-1, static_cast<int>(conf.number(key + ".errno", EIO))};
+  if (fault == "errno") return {-1, static_cast<int>(conf.number(key + ".errno", EIO))};
   if (fault == "ff" || fault == "zero") {
     memset(rx, fault == "ff" ? 0xFF : 0x00, n);
     return {static_cast<long>(n), 0};
   }
   if (crc8_maxim(frame, 3) != frame[3])
-    return {static_cast<long>(n), 0}; // a garbled command gets no answer
+    return {static_cast<long>(n), 0};  // a garbled command gets no answer
 
   const board b = board_of(conf);
   uint16_t d = command_data(conf, state, b, cmd, frame[1], frame[2], fault.empty());
-  std::vector<uint8_t> head = conf.bytes("answer_head"); // bytes 0-3 carry nothing
-  for (size_t i = 0; i < 4 && i < head.size(); ++i)
-    rx[i] = head[i];
+  std::vector<uint8_t> head = conf.bytes("answer_head");  // bytes 0-3 carry nothing
+  for (size_t i = 0; i < 4 && i < head.size(); ++i) rx[i] = head[i];
   rx[4] = (b.proto == 3 || b.proto == 4) ? 0xFF : frame[3];
   rx[5] = cmd;
   rx[6] = static_cast<uint8_t>(d >> 8);
   rx[7] = static_cast<uint8_t>(d);
-  if (fault == "crc_echo")
-    rx[4] ^= 0x01;
-  if (fault == "cmd_echo")
-    rx[5] ^= 0x01;
+  if (fault == "crc_echo") rx[4] ^= 0x01;
+  if (fault == "cmd_echo") rx[5] ^= 0x01;
   rx[8] = rx[9] = crc8_maxim(rx + 5, 3);
-  if (fault == "data_crc")
-    rx[8] = rx[9] = static_cast<uint8_t>(rx[8] ^ 0x01);
-  if (fault == "crc_repeat")
-    rx[9] ^= 0x01;
-  if (fault == "short")
-    return {static_cast<long>(n) - 1, 0};
-  if (fault == "long")
-    return {static_cast<long>(n) + 1, 0};
-  if (fault == "empty")
-    return {0, 0};
+  if (fault == "data_crc") rx[8] = rx[9] = static_cast<uint8_t>(rx[8] ^ 0x01);
+  if (fault == "crc_repeat") rx[9] ^= 0x01;
+  if (fault == "short") return {static_cast<long>(n) - 1, 0};
+  if (fault == "long") return {static_cast<long>(n) + 1, 0};
+  if (fault == "empty") return {0, 0};
   return {static_cast<long>(n), 0};
 }
 
-} // namespace poesim
+}  // namespace poesim

@@ -14,8 +14,8 @@ namespace poesim {
 uint8_t crc8_maxim(const uint8_t *data, size_t n);
 
 struct transfer_outcome {
-  long result; // what SPI_IOC_MESSAGE returns: bytes moved, or -1
-  int error;   // errno to set when result is -1
+  long result;  // what SPI_IOC_MESSAGE returns: bytes moved, or -1
+  int error;    // errno to set when result is -1
 };
 
 // Fills rx[0..n) with the controller's answer to tx[0..n) (tx may be null:
@@ -23,4 +23,4 @@ struct transfer_outcome {
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
                                  uint8_t *rx, size_t n);
 
-} // namespace poesim
+}  // namespace poesim

@@ -5,10 +5,10 @@
 #include "real_libc.h"
 #include "spidev.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdarg>
+#include <cstdio>
 
 using poesim::map_path;
 using poesim::real;
@@ -19,8 +19,7 @@ namespace {
 bool takes_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
 
 int open_at(int dirfd, const char *path, int flags, mode_t mode) {
-  if (poesim::is_device_path(path))
-    return poesim::open_device(path, flags);
+  if (poesim::is_device_path(path)) return poesim::open_device(path, flags);
   std::string mapped = map_path(path);
   return real().openat(dirfd, mapped.c_str(), flags, mode);
 }
@@ -34,17 +33,17 @@ FILE *open_stream(const char *path, const char *how) {
   return real().fopen(map_path(path).c_str(), how);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-#define POESIM_MODE_ARG(flags)                                                                     \
-  mode_t mode = 0;                                                                                 \
-  if (takes_mode(flags)) {                                                                         \
-    va_list ap;                                                                                    \
-    va_start(ap, flags);                                                                           \
-    mode = static_cast<mode_t>(va_arg(ap, int));                                                   \
-    va_end(ap);                                                                                    \
+#define POESIM_MODE_ARG(flags)                   \
+  mode_t mode = 0;                               \
+  if (takes_mode(flags)) {                       \
+    va_list ap;                                  \
+    va_start(ap, flags);                         \
+    mode = static_cast<mode_t>(va_arg(ap, int)); \
+    va_end(ap);                                  \
   }
 
 int open(const char *path, int flags, ...) {
@@ -89,8 +88,7 @@ int fstatat64(int dirfd, const char *path, struct stat64 *st, int flags) {
 }
 
 int close(int fd) {
-  if (poesim::is_device_fd(fd))
-    poesim::forget_device(fd);
+  if (poesim::is_device_fd(fd)) poesim::forget_device(fd);
   return real().close(fd);
 }
 
@@ -99,9 +97,8 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(ap, request);
   void *arg = va_arg(ap, void *);
   va_end(ap);
-  if (poesim::is_device_fd(fd))
-    return poesim::device_ioctl(fd, request, arg);
+  if (poesim::is_device_fd(fd)) return poesim::device_ioctl(fd, request, arg);
   return real().ioctl(fd, request, arg);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -1,16 +1,17 @@
 #include "real_libc.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace poesim {
 namespace {
 
-template <typename F> void bind(F &slot, const char *name) {
+template <typename F>
+void bind(F &slot, const char *name) {
   void *sym = dlsym(RTLD_NEXT, name);
   if (!sym) {
     static const char msg[] = "poesim: cannot resolve a libc function\n";
@@ -35,7 +36,7 @@ real_libc resolve() {
 
 constexpr const char *redirected[] = {"/tmp/sysinfo", "/etc/config", "/tmp/.uci", "/var/run/uci"};
 
-} // namespace
+}  // namespace
 
 const real_libc &real() {
   static const real_libc r = resolve();
@@ -49,8 +50,7 @@ const char *root() {
 
 std::string map_path(const char *path) {
   const char *base = root();
-  if (!base || !path)
-    return path ? path : "";
+  if (!base || !path) return path ? path : "";
   for (const char *dir : redirected) {
     size_t n = strlen(dir);
     if (strncmp(path, dir, n) == 0 && (path[n] == '\0' || path[n] == '/'))
@@ -61,13 +61,11 @@ std::string map_path(const char *path) {
 
 bool read_file(const std::string &path, std::string &out) {
   int fd = real().open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   out.clear();
   char buf[4096];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0)
-    out.append(buf, static_cast<size_t>(n));
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   real().close(fd);
   return n == 0;
 }
@@ -76,8 +74,7 @@ bool write_file(const std::string &path, const std::string &data) {
   // Write a sibling and rename it over, so a reader never sees half a file.
   std::string tmp = path + ".new";
   int fd = real().open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
   real().close(fd);
   return ok && rename(tmp.c_str(), path.c_str()) == 0;
@@ -85,10 +82,9 @@ bool write_file(const std::string &path, const std::string &data) {
 
 void append_file(const std::string &path, const std::string &line) {
   int fd = real().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return;
+  if (fd < 0) return;
   (void)!write(fd, line.data(), line.size());
   real().close(fd);
 }
 
-} // namespace poesim
+}  // namespace poesim

@@ -2,9 +2,9 @@
 // dlsym(RTLD_NEXT), and the mapping of host paths into the simulation root.
 #pragma once
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 namespace poesim {
 
@@ -36,4 +36,4 @@ bool read_file(const std::string &path, std::string &out);
 bool write_file(const std::string &path, const std::string &data);
 void append_file(const std::string &path, const std::string &line);
 
-} // namespace poesim
+}  // namespace poesim

@@ -10,7 +10,7 @@
 namespace poesim {
 
 class settings {
-public:
+ public:
   // Missing or unreadable files give empty settings.
   static settings load(const std::string &path);
   bool save(const std::string &path) const;
@@ -29,8 +29,8 @@ public:
 
   void set(const std::string &key, long value);
 
-private:
+ private:
   std::map<std::string, std::string> values_;
 };
 
-} // namespace poesim
+}  // namespace poesim

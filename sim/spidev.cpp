@@ -4,14 +4,14 @@
 #include "real_libc.h"
 #include "settings.h"
 
+#include <fcntl.h>
+#include <linux/spi/spidev.h>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <linux/spi/spidev.h>
 #include <string>
 
 namespace poesim {
@@ -56,7 +56,7 @@ struct setup_request {
   bool write;
 };
 constexpr setup_request setup_requests[] = {
-    {SPI_IOC_WR_MODE, "wr_mode", true},        {SPI_IOC_RD_MODE, "rd_mode", false},
+    {SPI_IOC_WR_MODE, "wr_mode", true},          {SPI_IOC_RD_MODE, "rd_mode", false},
     {SPI_IOC_WR_BITS_PER_WORD, "wr_bits", true}, {SPI_IOC_RD_BITS_PER_WORD, "rd_bits", false},
     {SPI_IOC_WR_MAX_SPEED_HZ, "wr_speed", true}, {SPI_IOC_RD_MAX_SPEED_HZ, "rd_speed", false},
 };
@@ -121,8 +121,7 @@ int message(const spi_ioc_transfer *t) {
   settings state = settings::load(state_path);
   transfer_outcome out = answer_transfer(conf, state, tx, rx, n);
   state.save(state_path);
-  if (rx_user)
-    memcpy(rx_user, rx, n);
+  if (rx_user) memcpy(rx_user, rx, n);
 
   char fields[256];
   snprintf(fields, sizeof fields,
@@ -132,21 +131,17 @@ int message(const spi_ioc_transfer *t) {
            t->rx_nbits, t->word_delay_usecs, t->pad);
   std::string line = std::string(fields) + " tx=" + hex(tx, n) + " rx=" + hex(rx, n) +
                      " result=" + std::to_string(out.result);
-  if (out.result < 0)
-    line += " errno=" + std::to_string(out.error);
+  if (out.result < 0) line += " errno=" + std::to_string(out.error);
   log_line(line);
-  if (out.result < 0)
-    errno = out.error;
+  if (out.result < 0) errno = out.error;
   return static_cast<int>(out.result);
 }
 
-} // namespace
+}  // namespace
 
 bool is_device_path(const char *path) {
-  if (!root() || !path)
-    return false;
-  if (strcmp(path, "/dev/spidev0.2") == 0 || strcmp(path, "/dev/spidev2.0") == 0)
-    return true;
+  if (!root() || !path) return false;
+  if (strcmp(path, "/dev/spidev0.2") == 0 || strcmp(path, "/dev/spidev2.0") == 0) return true;
   return config().lists("devices", path);
 }
 
@@ -157,8 +152,7 @@ int open_device(const char *path, int flags) {
     return -1;
   }
   int fd = real().open("/dev/null", (flags & O_CLOEXEC) | O_RDWR);
-  if (fd < 0)
-    return -1;
+  if (fd < 0) return -1;
   if (static_cast<size_t>(fd) >= max_fds) {
     real().close(fd);
     errno = EMFILE;
@@ -181,13 +175,12 @@ void forget_device(int fd) {
 
 int device_ioctl(int fd, unsigned long request, void *arg) {
   for (const setup_request &req : setup_requests)
-    if (req.code == request)
-      return setup(devices[fd], req, arg);
-  if (request == SPI_IOC_MESSAGE(1))
-    return message(static_cast<const spi_ioc_transfer *>(arg));
-  log_line("ioctl request=" + std::to_string(request) + " result=-1 errno=" + std::to_string(EINVAL));
+    if (req.code == request) return setup(devices[fd], req, arg);
+  if (request == SPI_IOC_MESSAGE(1)) return message(static_cast<const spi_ioc_transfer *>(arg));
+  log_line("ioctl request=" + std::to_string(request) +
+           " result=-1 errno=" + std::to_string(EINVAL));
   errno = EINVAL;
   return -1;
 }
 
-} // namespace poesim
+}  // namespace poesim

@@ -18,4 +18,4 @@ void forget_device(int fd);
 // Handles a request on a tracked descriptor, with libc's ioctl result rules.
 int device_ioctl(int fd, unsigned long request, void *arg);
 
-} // namespace poesim
+}  // namespace poesim

@@ -91,8 +91,8 @@ const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
   return entry_key(base) == key ? base : nullptr;
 }
 
-bool archive_value(const catalog_archive *archive, const index_entry *e,
-                   const char **value, uint32_t *length) {
+bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
+                   uint32_t *length) {
   const uint64_t offset = entry_value_offset(e);
   const uint64_t len = entry_value_length(e);
   if (offset + len > archive->size) return false;

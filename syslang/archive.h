@@ -45,7 +45,7 @@ const index_entry *archive_find(const catalog_archive *archive, uint32_t key);
 
 // The value of an entry, or false when the entry would reach past the end of
 // the mapping (such an entry is treated as missing).
-bool archive_value(const catalog_archive *archive, const index_entry *e,
-                   const char **value, uint32_t *length);
+bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
+                   uint32_t *length);
 
 }  // namespace syslang

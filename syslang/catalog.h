@@ -40,9 +40,9 @@ int catalog_translate(const char *message, int32_t message_length, const char *c
 
 // Plural look-up. On 0, *value points into an archive's mapping, or is the
 // singular (n == 1) or plural text passed in when no archive has the key.
-int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
-                       const char *plural, int32_t plural_length, const char *context,
-                       int32_t context_length, const char **value, uint32_t *value_length);
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length, const char *plural,
+                       int32_t plural_length, const char *context, int32_t context_length,
+                       const char **value, uint32_t *value_length);
 
 using catalog_entry_fn = void (*)(uint32_t key, const char *value, uint32_t value_length,
                                   void *user);

@@ -29,9 +29,14 @@ text string_text(uc_value_t **holder) {
 // An optional text argument: none when absent, false when of another type.
 bool optional_text(uc_value_t **holder, text &out) {
   switch (ucv_type(*holder)) {
-    case UC_NULL: out = {nullptr, 0}; return true;
-    case UC_STRING: out = string_text(holder); return true;
-    default: return false;
+    case UC_NULL:
+      out = {nullptr, 0};
+      return true;
+    case UC_STRING:
+      out = string_text(holder);
+      return true;
+    default:
+      return false;
   }
 }
 

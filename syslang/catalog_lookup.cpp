@@ -41,9 +41,9 @@ int catalog_translate(const char *message, int32_t message_length, const char *c
   return find_value(active_catalog, key, value, value_length) ? 0 : -1;
 }
 
-int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
-                       const char *plural, int32_t plural_length, const char *context,
-                       int32_t context_length, const char **value, uint32_t *value_length) {
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length, const char *plural,
+                       int32_t plural_length, const char *context, int32_t context_length,
+                       const char **value, uint32_t *value_length) {
   if (singular == nullptr || plural == nullptr || active_catalog == nullptr) return -2;
   int32_t index = plural_form_index(active_catalog->archives, n);
   uint32_t key = key_hash(singular, singular_length, context, context_length, index);

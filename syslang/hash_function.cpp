@@ -14,8 +14,8 @@ uc_value_t *fn_hash(uc_vm_t *vm, size_t nargs) {
 
   const char *bytes = _ucv_string_get(&text);
   const size_t length = ucv_string_length(text);
-  const uint32_t start = has_seed ? static_cast<uint32_t>(ucv_uint64_get(seed))
-                                  : static_cast<uint32_t>(length);
+  const uint32_t start =
+      has_seed ? static_cast<uint32_t>(ucv_uint64_get(seed)) : static_cast<uint32_t>(length);
   return ucv_uint64_new(superfast_hash(bytes, length, start));
 }
 

@@ -197,9 +197,8 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   return h;
 }
 
-uint32_t key_hash(const char *message, int32_t message_length,
-                  const char *context, int32_t context_length,
-                  int32_t plural_index) {
+uint32_t key_hash(const char *message, int32_t message_length, const char *context,
+                  int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
   key_buffer key;
 

@@ -13,8 +13,7 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed);
 
 // context == nullptr: no context and no separator. plural_index < 0: no
 // plural suffix. Returns 0 when the key cannot be built.
-uint32_t key_hash(const char *message, int32_t message_length,
-                  const char *context, int32_t context_length,
-                  int32_t plural_index);
+uint32_t key_hash(const char *message, int32_t message_length, const char *context,
+                  int32_t context_length, int32_t plural_index);
 
 }  // namespace syslang

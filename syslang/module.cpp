@@ -39,8 +39,8 @@ uc_value_t *fetch_arg(uc_vm_t *vm, size_t nargs, size_t i) {
 
 }  // namespace syslang
 
-extern "C" __attribute__((weak, visibility("default")))
-void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
+extern "C" __attribute__((weak, visibility("default"))) void uc_module_init(uc_vm_t *vm,
+                                                                            uc_value_t *scope) {
   (void)vm;
   using syslang::module_functions;
   for (size_t row = std::size(module_functions); row-- > 0;) {
@@ -49,7 +49,7 @@ void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
   }
 }
 
-extern "C" __attribute__((visibility("default")))
-void uc_module_entry(uc_vm_t *vm, uc_value_t *scope) {
+extern "C" __attribute__((visibility("default"))) void uc_module_entry(uc_vm_t *vm,
+                                                                       uc_value_t *scope) {
   uc_module_init(vm, scope);
 }

@@ -25,8 +25,7 @@ struct plural_args {
 PLURAL_EXPORT void *pluralParseAlloc(void *(*alloc)(size_t));
 // Feeds one token (code 0..20, value used by T_NUMBER only). Codes outside
 // 0..20 are ignored: they change neither the stack nor `args`.
-PLURAL_EXPORT void pluralParse(void *parser, int token, int32_t value,
-                               plural_args *args);
+PLURAL_EXPORT void pluralParse(void *parser, int token, int32_t value, plural_args *args);
 // Does nothing for nullptr; otherwise hands the object to `release`.
 PLURAL_EXPORT void pluralParseFree(void *parser, void (*release)(void *));
 

@@ -47,14 +47,21 @@ constexpr std::array<precedence_row, 14> precedence{{
     {T_QUESTION, 1, true},
     {T_OR, 2, false},
     {T_AND, 3, false},
-    {T_EQ, 4, false}, {T_NE, 4, false},
-    {T_LT, 5, false}, {T_LE, 5, false}, {T_GT, 5, false}, {T_GE, 5, false},
-    {T_PLUS, 6, false}, {T_MINUS, 6, false},
-    {T_TIMES, 7, false}, {T_DIVIDE, 7, false}, {T_MODULO, 7, false},
+    {T_EQ, 4, false},
+    {T_NE, 4, false},
+    {T_LT, 5, false},
+    {T_LE, 5, false},
+    {T_GT, 5, false},
+    {T_GE, 5, false},
+    {T_PLUS, 6, false},
+    {T_MINUS, 6, false},
+    {T_TIMES, 7, false},
+    {T_DIVIDE, 7, false},
+    {T_MODULO, 7, false},
 }};
 constexpr uint8_t prefix_not_level = 8;
 
-constexpr int first_binary = T_OR;    // binary operator tokens are 2..14
+constexpr int first_binary = T_OR;  // binary operator tokens are 2..14
 constexpr int last_binary = T_MODULO;
 constexpr int binary_count = last_binary - first_binary + 1;
 
@@ -100,8 +107,8 @@ struct parse_tables {
 };
 
 // Shifts of a state that holds `expr ::= expr . op expr` items.
-constexpr void shift_operators(std::array<action_t, plural_token_count> &row,
-                               uint8_t level, bool inclusive) {
+constexpr void shift_operators(std::array<action_t, plural_token_count> &row, uint8_t level,
+                               bool inclusive) {
   for (const precedence_row &p : precedence) {
     bool binds = p.level > level || (inclusive && p.level == level && p.right_assoc);
     if (!binds) continue;
@@ -112,9 +119,11 @@ constexpr void shift_operators(std::array<action_t, plural_token_count> &row,
 constexpr parse_tables build_tables() {
   parse_tables t;
   // States that expect an operand, and where their operand leads.
-  constexpr std::array<std::array<uint8_t, 2>, 5> operand_states{{
-      {s_start, s_top}, {s_not, s_not_expr}, {s_lparen, s_lparen_expr},
-      {s_question, s_question_expr}, {s_colon, s_cond_expr}}};
+  constexpr std::array<std::array<uint8_t, 2>, 5> operand_states{{{s_start, s_top},
+                                                                  {s_not, s_not_expr},
+                                                                  {s_lparen, s_lparen_expr},
+                                                                  {s_question, s_question_expr},
+                                                                  {s_colon, s_cond_expr}}};
   auto expect_operand = [&t](uint8_t state, uint8_t target) {
     t.action[state][T_NOT] = s_not;
     t.action[state][T_N] = s_n;

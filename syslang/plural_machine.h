@@ -41,19 +41,32 @@ constexpr int32_t remainder(int32_t a, int32_t b) {
 // The value of a binary operator; its rule number is its token code.
 constexpr int32_t binary(int op, int32_t a, int32_t b) {
   switch (op) {
-    case T_OR: return a != 0 || b != 0;
-    case T_AND: return a != 0 && b != 0;
-    case T_EQ: return a == b;
-    case T_NE: return a != b;
-    case T_LT: return a < b;
-    case T_LE: return a <= b;
-    case T_GT: return a > b;
-    case T_GE: return a >= b;
-    case T_PLUS: return wrap(uint32_t(a) + uint32_t(b));
-    case T_MINUS: return wrap(uint32_t(a) - uint32_t(b));
-    case T_TIMES: return wrap(uint32_t(a) * uint32_t(b));
-    case T_DIVIDE: return divide(a, b);
-    default: return remainder(a, b);
+    case T_OR:
+      return a != 0 || b != 0;
+    case T_AND:
+      return a != 0 && b != 0;
+    case T_EQ:
+      return a == b;
+    case T_NE:
+      return a != b;
+    case T_LT:
+      return a < b;
+    case T_LE:
+      return a <= b;
+    case T_GT:
+      return a > b;
+    case T_GE:
+      return a >= b;
+    case T_PLUS:
+      return wrap(uint32_t(a) + uint32_t(b));
+    case T_MINUS:
+      return wrap(uint32_t(a) - uint32_t(b));
+    case T_TIMES:
+      return wrap(uint32_t(a) * uint32_t(b));
+    case T_DIVIDE:
+      return divide(a, b);
+    default:
+      return remainder(a, b);
   }
 }
 

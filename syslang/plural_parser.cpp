@@ -20,12 +20,18 @@ struct evaluate {
   void start() {}
   int32_t reduce(int rule, const stack_entry *rhs) const {
     switch (rule) {
-      case 1: return rhs[0].value != 0 ? rhs[2].value : rhs[4].value;
-      case 15: return rhs[1].value == 0;
-      case 16: return args->n;
-      case 17: return rhs[0].value;
-      case 18: return rhs[1].value;
-      default: return binary(rule, rhs[0].value, rhs[2].value);
+      case 1:
+        return rhs[0].value != 0 ? rhs[2].value : rhs[4].value;
+      case 15:
+        return rhs[1].value == 0;
+      case 16:
+        return args->n;
+      case 17:
+        return rhs[0].value;
+      case 18:
+        return rhs[1].value;
+      default:
+        return binary(rule, rhs[0].value, rhs[2].value);
     }
   }
   void accept(int32_t value) { args->result = value; }

@@ -54,7 +54,8 @@ struct record {
     const uint32_t used = program != nullptr ? program->length : 0;
     if (used == capacity) {
       const uint64_t grown = capacity != 0 ? 2 * capacity : 16;
-      void *block = std::realloc(program, sizeof(plural_program) + size_t(grown) * sizeof(plural_step));
+      void *block =
+          std::realloc(program, sizeof(plural_program) + size_t(grown) * sizeof(plural_step));
       if (block == nullptr) {
         out_of_memory = true;
         return;
@@ -102,9 +103,15 @@ int32_t plural_program_index(const plural_program *program, int32_t n) {
   const plural_step *step = program->steps();
   for (const plural_step *end = step + program->length; step != end; ++step) {
     switch (step->rule) {
-      case 16: *top++ = n; break;
-      case 17: *top++ = step->number; break;
-      case 15: top[-1] = top[-1] == 0; break;
+      case 16:
+        *top++ = n;
+        break;
+      case 17:
+        *top++ = step->number;
+        break;
+      case 15:
+        top[-1] = top[-1] == 0;
+        break;
       case 1:
         top -= 2;
         top[-1] = top[-1] != 0 ? top[0] : top[1];

@@ -24,24 +24,44 @@ struct tokeniser {
     if (pos == end) return T_END;
     unsigned char c = *pos++;
     switch (c) {
-      case '\0': case '\n': case ';': return T_END;
-      case '?': return T_QUESTION;
-      case ':': return T_COLON;
-      case '+': return T_PLUS;
-      case '-': return T_MINUS;
-      case '*': return T_TIMES;
-      case '/': return T_DIVIDE;
-      case '%': return T_MODULO;
-      case '(': return T_LPAREN;
-      case ')': return T_RPAREN;
-      case 'n': return T_N;
-      case '!': return pair('=', T_NE, T_NOT);
-      case '<': return pair('=', T_LE, T_LT);
-      case '>': return pair('=', T_GE, T_GT);
-      case '=': return pair('=', T_EQ, invalid_byte);
-      case '&': return pair('&', T_AND, invalid_byte);
-      case '|': return pair('|', T_OR, invalid_byte);
-      default: break;
+      case '\0':
+      case '\n':
+      case ';':
+        return T_END;
+      case '?':
+        return T_QUESTION;
+      case ':':
+        return T_COLON;
+      case '+':
+        return T_PLUS;
+      case '-':
+        return T_MINUS;
+      case '*':
+        return T_TIMES;
+      case '/':
+        return T_DIVIDE;
+      case '%':
+        return T_MODULO;
+      case '(':
+        return T_LPAREN;
+      case ')':
+        return T_RPAREN;
+      case 'n':
+        return T_N;
+      case '!':
+        return pair('=', T_NE, T_NOT);
+      case '<':
+        return pair('=', T_LE, T_LT);
+      case '>':
+        return pair('=', T_GE, T_GT);
+      case '=':
+        return pair('=', T_EQ, invalid_byte);
+      case '&':
+        return pair('&', T_AND, invalid_byte);
+      case '|':
+        return pair('|', T_OR, invalid_byte);
+      default:
+        break;
     }
     if (c < '0' || c > '9') return invalid_byte;
     uint32_t v = c - '0';

@@ -34,9 +34,11 @@ inline const std::string &scratch() {
 }
 
 // Compiles messages into `path` as mktcf does (colliding keys left out).
-inline void write_archive(const std::string &path, const std::vector<mktcf::source_message> &messages) {
+inline void write_archive(const std::string &path,
+                          const std::vector<mktcf::source_message> &messages) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  mktcf::write_file_atomically(path, mktcf::archive_bytes(mktcf::build_catalog(messages, true).entries));
+  mktcf::write_file_atomically(path,
+                               mktcf::archive_bytes(mktcf::build_catalog(messages, true).entries));
 }
 
 }  // namespace catalog_bench

@@ -30,7 +30,9 @@ const std::string &archive_dir(size_t entries) {
     for (size_t i = 1; messages.size() < entries; ++i) {
       mktcf::source_message m;
       m.msgid = "Message number " + std::to_string(i);
-      if (!keys.insert(syslang::key_hash(m.msgid.data(), static_cast<int32_t>(m.msgid.size()), nullptr, 0, -1)).second)
+      if (!keys.insert(syslang::key_hash(m.msgid.data(), static_cast<int32_t>(m.msgid.size()),
+                                         nullptr, 0, -1))
+               .second)
         continue;
       m.translations = {"Nachricht Nummer " + std::to_string(i)};
       messages.push_back(std::move(m));
@@ -42,7 +44,8 @@ const std::string &archive_dir(size_t entries) {
 }
 
 void BM_catalog_load(benchmark::State &state) {
-  std::vector<Value> load = {Value::string("ld"), Value::string(archive_dir(static_cast<size_t>(state.range(0))))};
+  std::vector<Value> load = {Value::string("ld"),
+                             Value::string(archive_dir(static_cast<size_t>(state.range(0))))};
   std::vector<Value> close = {Value::string("ld")};
   ucode_host::Host &host = catalog_bench::host();
   if (!host.call("load_catalog", load).as_bool()) state.SkipWithError("archive does not load");

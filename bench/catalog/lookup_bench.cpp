@@ -32,10 +32,11 @@ struct source {
   const char *mo_path;
 };
 const source glib20_de{"bench_glib20", "gl_de", "/usr/share/locale/de/LC_MESSAGES/glib20.mo"};
-const source coreutils_de{"bench_coreutils", "cu_de", "/usr/share/locale/de/LC_MESSAGES/coreutils.mo"};
+const source coreutils_de{"bench_coreutils", "cu_de",
+                          "/usr/share/locale/de/LC_MESSAGES/coreutils.mo"};
 
 struct lookups {
-  std::string missing;  // why the catalog cannot be used, if it cannot
+  std::string missing;                             // why the catalog cannot be used, if it cannot
   std::vector<std::string> queries;                // gettext's key: [context 0x04] msgid
   std::vector<std::vector<Value>> translate_args;  // the same messages as script arguments
   std::vector<const mo_message *> plurals;
@@ -56,7 +57,8 @@ lookups prepare(const source &s) {
   const std::string tcf_dir = dir + "/" + s.tag;
   std::filesystem::create_directories(dir + "/de/LC_MESSAGES");
   std::filesystem::copy_file(s.mo_path, dir + "/de/LC_MESSAGES/" + s.domain + ".mo");
-  catalog_bench::write_archive(tcf_dir + "/" + s.domain + "." + s.tag + ".tcf", mktcf::read_mo(data, s.mo_path));
+  catalog_bench::write_archive(tcf_dir + "/" + s.domain + "." + s.tag + ".tcf",
+                               mktcf::read_mo(data, s.mo_path));
   std::setlocale(LC_ALL, "C.UTF-8");
   setenv("LANGUAGE", "de", 1);
   ++_nl_msg_cat_cntr;
@@ -68,7 +70,8 @@ lookups prepare(const source &s) {
   for (const mo_message &m : l.messages) {
     if (m.msgid.empty() && !m.context) continue;  // header
     l.queries.push_back(m.raw_id);
-    l.translate_args.push_back({Value::string(m.msgid), m.context ? Value::string(*m.context) : Value()});
+    l.translate_args.push_back(
+        {Value::string(m.msgid), m.context ? Value::string(*m.context) : Value()});
     if (m.plural) l.plurals.push_back(&m);
   }
   return l;
@@ -151,7 +154,8 @@ BENCHMARK_CAPTURE(BM_gettext_dngettext, coreutils_de, coreutils_de);
 void BM_module_call_floor(benchmark::State &state) {
   catalog(state, coreutils_de);
   std::vector<Value> args = {Value::string(coreutils_de.tag)};
-  for (auto _ : state) benchmark::DoNotOptimize(catalog_bench::host().call("change_catalog", args).get());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(catalog_bench::host().call("change_catalog", args).get());
 }
 BENCHMARK(BM_module_call_floor);
 

@@ -28,7 +28,8 @@ std::string text_of_length(size_t length) {
 void BM_KeyHash(benchmark::State &state) {
   const std::string message = text_of_length(static_cast<size_t>(state.range(0)));
   const auto length = static_cast<int32_t>(message.size());
-  for (auto _ : state) benchmark::DoNotOptimize(syslang::key_hash(message.data(), length, nullptr, 0, -1));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(syslang::key_hash(message.data(), length, nullptr, 0, -1));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
 }
 BENCHMARK(BM_KeyHash)->Arg(40)->Arg(1000);
@@ -46,7 +47,8 @@ struct BigArchive {
   explicit BigArchive(uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
       const std::string msg = "Message number " + std::to_string(i);
-      keys.push_back(syslang::key_hash(msg.data(), static_cast<int32_t>(msg.size()), nullptr, 0, -1));
+      keys.push_back(
+          syslang::key_hash(msg.data(), static_cast<int32_t>(msg.size()), nullptr, 0, -1));
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -62,7 +64,8 @@ struct BigArchive {
     char tmpl[] = "/tmp/syslang_bench.XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) {
-      if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+      if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        bytes.clear();
       close(fd);
       path = tmpl;
       archive = syslang::archive_open(tmpl);
@@ -83,7 +86,8 @@ void BM_ArchiveFind10000(benchmark::State &state) {
   // Present keys in a scattered order, or keys just above present ones.
   const uint32_t miss = static_cast<uint32_t>(state.range(0));
   std::vector<uint32_t> probes;
-  for (size_t i = 0; i < big.keys.size(); ++i) probes.push_back(big.keys[(i * 7919) % big.keys.size()] + miss);
+  for (size_t i = 0; i < big.keys.size(); ++i)
+    probes.push_back(big.keys[(i * 7919) % big.keys.size()] + miss);
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(syslang::archive_find(big.archive, probes[i]));

@@ -8,7 +8,8 @@ namespace {
 
 const std::string three_forms =
     "Content-Type: text/plain; charset=UTF-8\n"
-    "Plural-Forms: nplurals=3; plural=n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2;\n";
+    "Plural-Forms: nplurals=3; plural=n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 "
+    ": 2;\n";
 
 TEST_F(CatalogTest, TranslateByMessageAndContext) {
   const std::string with_zero("A\0B", 3);
@@ -50,9 +51,11 @@ TEST_F(CatalogTest, PluralFormFollowsTheCatalogRule) {
 
   // The count is read as an integer whatever its kind, then cut to 32 bits.
   const std::vector<std::pair<Value, std::string>> cases = {
-      {num(0), "plików"}, {num(1), "plik"}, {num(2), "pliki"}, {num(5), "plików"},
-      {num(22), "pliki"}, {num(112), "plików"}, {num(4294967297), "plik"},
-      {Value::number(1.9), "plik"}, {str("3"), "plików"}, {Value(), "plików"},
+      {num(0), "plików"},        {num(1), "plik"},
+      {num(2), "pliki"},         {num(5), "plików"},
+      {num(22), "pliki"},        {num(112), "plików"},
+      {num(4294967297), "plik"}, {Value::number(1.9), "plik"},
+      {str("3"), "plików"},      {Value(), "plików"},
   };
   for (const auto &[count, expected] : cases)
     EXPECT_EQ(ntranslate(count, "file", "files").as_string(), expected) << count.to_json();
@@ -96,10 +99,10 @@ TEST_F(CatalogTest, FirstArchiveWithHeaderDecidesThePluralRule) {
     std::string for_two;
   };
   const std::vector<layout> layouts = {
-      {std::nullopt, "plural=0;", "form 0"},          // first has no header entry
-      {"Language: xx\n", "plural=0;", "form 1"},      // first decides: no rule, fallback
-      {"plural=n>5;", "plural=1;", "form 0"},         // first decides with its rule
-      {std::nullopt, std::nullopt, "form 1"},         // no header at all
+      {std::nullopt, "plural=0;", "form 0"},      // first has no header entry
+      {"Language: xx\n", "plural=0;", "form 1"},  // first decides: no rule, fallback
+      {"plural=n>5;", "plural=1;", "form 0"},     // first decides with its rule
+      {std::nullopt, std::nullopt, "form 1"},     // no header at all
   };
   for (const layout &l : layouts) {
     std::vector<entry> a = forms, b;

@@ -116,10 +116,10 @@ TEST_F(CatalogTest, ArchiveListedLastWins) {
   std::vector<std::string> order = listing(dir.path());
   ASSERT_EQ(order.size(), 2u);
   // Contents follow the listing, whatever order the file system keeps.
-  write_archive(dir / order[1], {{key_of("Open"), "last listed"},
-                                 {key_of("file", {}, 1), "last listed plural"}});
-  write_archive(dir / order[0], {{key_of("Open"), "first listed"},
-                                 {key_of("file", {}, 1), "first listed plural"}});
+  write_archive(dir / order[1],
+                {{key_of("Open"), "last listed"}, {key_of("file", {}, 1), "last listed plural"}});
+  write_archive(dir / order[0],
+                {{key_of("Open"), "first listed"}, {key_of("file", {}, 1), "first listed plural"}});
 
   ASSERT_TRUE(load("de", dir.path()).as_bool());
   EXPECT_EQ(translate("Open").as_string(), "last listed");

@@ -41,8 +41,14 @@ TEST_F(CatalogWalk, CallsItsFirstArgumentOnly) {
   write_two_archives();
   ASSERT_TRUE(load("de", dir.path()).as_bool());
   int first = 0, second = 0;
-  Value f = host.function([&](Host &, args_t) { ++first; return Value(); });
-  Value g = host.function([&](Host &, args_t) { ++second; return Value(); });
+  Value f = host.function([&](Host &, args_t) {
+    ++first;
+    return Value();
+  });
+  Value g = host.function([&](Host &, args_t) {
+    ++second;
+    return Value();
+  });
   EXPECT_TRUE(host.call("get_translations", {f, g}).as_bool());
   EXPECT_EQ(first, 8);
   EXPECT_EQ(second, 0);

@@ -14,7 +14,10 @@ using token = std::pair<int, int32_t>;
 
 class PluralParser : public ::testing::Test {
  protected:
-  void SetUp() override { parser_ = pluralParseAlloc(std::malloc); ASSERT_NE(parser_, nullptr); }
+  void SetUp() override {
+    parser_ = pluralParseAlloc(std::malloc);
+    ASSERT_NE(parser_, nullptr);
+  }
   void TearDown() override { pluralParseFree(parser_, std::free); }
 
   // Feeds the tokens with one args record and returns its result.
@@ -66,7 +69,8 @@ TEST_F(PluralParser, EndWhereTheExpressionIsIncompleteLeavesResultAlone) {
 
 TEST_F(PluralParser, EachAcceptStoresItsValueAndStartsOver) {
   plural_args args{3, -1};
-  for (token t : std::vector<token>{{T_N, 0}, {T_END, 0}}) pluralParse(parser_, t.first, t.second, &args);
+  for (token t : std::vector<token>{{T_N, 0}, {T_END, 0}})
+    pluralParse(parser_, t.first, t.second, &args);
   EXPECT_EQ(args.result, 3);
   for (token t : std::vector<token>{{T_NOT, 0}, {T_N, 0}, {T_END, 0}})
     pluralParse(parser_, t.first, t.second, &args);
@@ -74,11 +78,15 @@ TEST_F(PluralParser, EachAcceptStoresItsValueAndStartsOver) {
 }
 
 TEST_F(PluralParser, CodesOutsideTheTokenRangeAreIgnored) {
-  EXPECT_EQ(feed({{T_N, 0}, {21, 0}, {-1, 0}, {1000, 0}, {T_PLUS, 0}, {T_NUMBER, 1}, {T_END, 0}}), 6);
+  EXPECT_EQ(feed({{T_N, 0}, {21, 0}, {-1, 0}, {1000, 0}, {T_PLUS, 0}, {T_NUMBER, 1}, {T_END, 0}}),
+            6);
 }
 
 int releases = 0;
-void counting_release(void *p) { ++releases; std::free(p); }
+void counting_release(void *p) {
+  ++releases;
+  std::free(p);
+}
 void *no_memory(size_t) { return nullptr; }
 
 TEST(PluralParserLife, AllocationAndRelease) {

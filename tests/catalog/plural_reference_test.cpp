@@ -21,7 +21,9 @@ class reference {
  private:
   static int64_t cut(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-  void blanks() { while (p_ < s_.size() && s_[p_] == ' ') ++p_; }
+  void blanks() {
+    while (p_ < s_.size() && s_[p_] == ' ') ++p_;
+  }
   bool take(const char *op) {
     blanks();
     size_t len = std::char_traits<char>::length(op);
@@ -51,7 +53,10 @@ class reference {
     for (;;) {
       const char *op = nullptr;
       for (const char *candidate : levels[level])
-        if (candidate != nullptr && take(candidate)) { op = candidate; break; }
+        if (candidate != nullptr && take(candidate)) {
+          op = candidate;
+          break;
+        }
       if (op == nullptr) return lhs;
       lhs = apply(op, lhs, binary(level + 1));
     }
@@ -94,10 +99,10 @@ class reference {
 
 // Appends a random well-formed expression of at most `depth` levels.
 void random_expr(std::mt19937 &rng, int depth, std::string &out) {
-  static const char *const ops[] = {"||", "&&", "==", "!=", "<", "<=", ">", ">=",
-                                    "+", "-", "*", "/", "%"};
-  static const char *const leaves[] = {"n", "0", "1", "2", "3", "7", "10", "100",
-                                       "2147483647", "4294967295", "n", "n"};
+  static const char *const ops[] = {"||", "&&", "==", "!=", "<", "<=", ">",
+                                    ">=", "+",  "-",  "*",  "/", "%"};
+  static const char *const leaves[] = {"n",  "0",   "1",          "2",          "3", "7",
+                                       "10", "100", "2147483647", "4294967295", "n", "n"};
   std::uniform_int_distribution<int> pick(0, 99);
   int choice = depth == 0 ? 0 : pick(rng);
   if (choice < 30) {

@@ -22,7 +22,8 @@ struct Case {
 constexpr SourceKind tpl = SourceKind::template_text, script = SourceKind::script;
 
 const Case cases[] = {
-    {"text outside blocks keeps only its newlines", tpl, "a 'b\"\n<p>{{ x }}</p> /c\n", "\n  x ;\n"},
+    {"text outside blocks keeps only its newlines", tpl, "a 'b\"\n<p>{{ x }}</p> /c\n",
+     "\n  x ;\n"},
     {"comment blocks vanish, blocks inside them too", tpl, "{# {{ t(\"a\") }}\n%} #}x{#}#}", "\n"},
     {"trim markers are dropped", tpl, "{%- x -%}\n{{- y -}}", "  x ;\n  y ;"},
     {"closing tags inside strings, regexps, literals and comments", tpl,
@@ -30,7 +31,8 @@ const Case cases[] = {
      "  a = \"%}\", b = '\\'%}', c = /%}[/%}]/g, d = `%}`; /* %} */ ;"},
     {"a slash after an operand divides and does not hide the tag", tpl, "{{ a / b }}{{ c }}/",
      "  a / b ;  c ;"},
-    {"a block spread over lines", tpl, "{%\n  t(\"a\",\n    \"b\")\n%}\n", " \n  t(\"a\",\n    \"b\")\n;\n"},
+    {"a block spread over lines", tpl, "{%\n  t(\"a\",\n    \"b\")\n%}\n",
+     " \n  t(\"a\",\n    \"b\")\n;\n"},
     {"nested braces and a string with }} in an expression block", tpl, "{{ {a: {b: \"}}\"}}.a }}",
      "  {a: {b: \"}}\"}}.a ;"},
     {"a template literal with a substitution holding braces", tpl, "{{ `}}${ {b: `%}`}.b }}}` }}",
@@ -50,7 +52,8 @@ const Case cases[] = {
      "a ? f(x): y; s = {k: (1)}; case (2): x = \"if (a):\"; endiffy(); `endif`",
      "a ? f(x): y; s = {k: (1)}; case (2): x = \"if (a):\"; endiffy(); `endif`"},
     {"an interpreter line is blanked", script, "#!/usr/bin/env x\nt(\"a\")", "\nt(\"a\")"},
-    {"a script's text is code even where it looks like a tag", script, "a = '{{'; {# b #}", "a = '{{'; {# b #}"},
+    {"a script's text is code even where it looks like a tag", script, "a = '{{'; {# b #}",
+     "a = '{{'; {# b #}"},
 };
 
 TEST(SourceFilter, Cases) {
@@ -58,7 +61,8 @@ TEST(SourceFilter, Cases) {
     std::string out = mkpot::filter_source(c.in, c.kind);
     EXPECT_EQ(out, c.out) << c.what;
     std::string in = c.in;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(in.begin(), in.end(), '\n')) << c.what;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(in.begin(), in.end(), '\n'))
+        << c.what;
   }
 }
 

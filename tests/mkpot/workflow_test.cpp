@@ -64,30 +64,33 @@ class Workflow : public ucode_host::ModuleTest {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   bool extract(const fs::path &pot) {
-    return run(std::string(MKPOT_PROGRAM) + " -k _ -p fixture -C " + quoted(dir / "src") + " -o " + quoted(pot) +
-               " www");
+    return run(std::string(MKPOT_PROGRAM) + " -k _ -p fixture -C " + quoted(dir / "src") + " -o " +
+               quoted(pot) + " www");
   }
   // The German catalog of the fixture, every message translated.
   bool translate_to_german(const fs::path &po) {
     fs::path pot = dir / "fixture.pot";
     return extract(pot) &&
-           run(std::string(MSGINIT_PROGRAM) + " --no-translator -l de_DE.UTF-8 -i " + quoted(pot) + " -o " +
-               quoted(po)) &&
+           run(std::string(MSGINIT_PROGRAM) + " --no-translator -l de_DE.UTF-8 -i " + quoted(pot) +
+               " -o " + quoted(po)) &&
            run(std::string(MSGEN_PROGRAM) + " -o " + quoted(po) + " " + quoted(po)) &&
-           run(std::string(MSGFILTER_PROGRAM) + " --keep-header -i " + quoted(po) + " -o " + quoted(po) +
-               " sed -e 's/^/[de] /'");
+           run(std::string(MSGFILTER_PROGRAM) + " --keep-header -i " + quoted(po) + " -o " +
+               quoted(po) + " sed -e 's/^/[de] /'");
   }
   bool compile(const fs::path &po, const fs::path &catalogs) {
     fs::create_directories(catalogs);
-    return run(std::string(MKTCF_PROGRAM) + " -o " + quoted(catalogs / "fixture.de.tcf") + " " + quoted(po));
+    return run(std::string(MKTCF_PROGRAM) + " -o " + quoted(catalogs / "fixture.de.tcf") + " " +
+               quoted(po));
   }
   std::string lookup(const char *msgid, const char *context = nullptr) {
-    Value v = host.call("translate", {Value::string(msgid), context ? Value::string(context) : Value()});
+    Value v =
+        host.call("translate", {Value::string(msgid), context ? Value::string(context) : Value()});
     return v.is_null() ? "(none)" : v.as_string();
   }
   std::string nlookup(int n, const char *msgid, const char *plural, const char *context = nullptr) {
-    Value v = host.call("ntranslate", {Value::integer(n), Value::string(msgid), Value::string(plural),
-                                       context ? Value::string(context) : Value()});
+    Value v =
+        host.call("ntranslate", {Value::integer(n), Value::string(msgid), Value::string(plural),
+                                 context ? Value::string(context) : Value()});
     return v.is_null() ? "(none)" : v.as_string();
   }
 
@@ -96,7 +99,8 @@ class Workflow : public ucode_host::ModuleTest {
 
 TEST_F(Workflow, ExtractsEveryMessageWithItsPlace) {
   ASSERT_TRUE(extract(dir / "got.pot"));
-  EXPECT_EQ(without_date(read_file(dir / "got.pot")), read_file(fs::path(FIXTURE_DIR) / "expected.pot"));
+  EXPECT_EQ(without_date(read_file(dir / "got.pot")),
+            read_file(fs::path(FIXTURE_DIR) / "expected.pot"));
 }
 
 // Names go into xgettext's keyword options and paths into the temporary tree:
@@ -107,14 +111,18 @@ TEST_F(Workflow, RefusesBadNamesAndPaths) {
     const char *args;
     int status;
   } cases[] = {
-      {"-k 'x -o /tmp/elsewhere' www", 2}, {"-n 1x www", 2},          {"-k '' www", 2},
-      {"/etc/passwd", 2},                  {"www/../../etc/passwd", 2}, {"www/missing.uc", 1},
+      {"-k 'x -o /tmp/elsewhere' www", 2},
+      {"-n 1x www", 2},
+      {"-k '' www", 2},
+      {"/etc/passwd", 2},
+      {"www/../../etc/passwd", 2},
+      {"www/missing.uc", 1},
       {"", 2},
   };
   for (const Case &c : cases) {
     fs::path pot = dir / "bad.pot";
-    int status = std::system((std::string(MKPOT_PROGRAM) + " -C " + quoted(dir / "src") + " -o " + quoted(pot) +
-                              " " + c.args + " 2>/dev/null")
+    int status = std::system((std::string(MKPOT_PROGRAM) + " -C " + quoted(dir / "src") + " -o " +
+                              quoted(pot) + " " + c.args + " 2>/dev/null")
                                  .c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args;
     EXPECT_FALSE(fs::exists(pot)) << c.args;
@@ -124,7 +132,9 @@ TEST_F(Workflow, RefusesBadNamesAndPaths) {
 TEST_F(Workflow, TranslationsReachTheScript) {
   ASSERT_TRUE(translate_to_german(dir / "de.po"));
   ASSERT_TRUE(compile(dir / "de.po", dir / "catalogs"));
-  ASSERT_TRUE(host.call("load_catalog", {Value::string("de"), Value::string((dir / "catalogs").string())}).as_bool());
+  ASSERT_TRUE(
+      host.call("load_catalog", {Value::string("de"), Value::string((dir / "catalogs").string())})
+          .as_bool());
 
   EXPECT_EQ(lookup("Port"), "[de] Port");  // found in the script and the template
   EXPECT_EQ(lookup("It's \"quoted\""), "[de] It's \"quoted\"");
@@ -146,7 +156,8 @@ TEST_F(Workflow, TranslationsReachTheScript) {
 TEST_F(Workflow, ChangedSourcesLeaveNoStaleTranslation) {
   fs::path po = dir / "de.po";
   ASSERT_TRUE(translate_to_german(po));
-  ASSERT_TRUE(run("sed -i 's/\"Budget exceeded\"/\"Power budget exceeded\"/' " + quoted(dir / "src/www/view/ports.ut")));
+  ASSERT_TRUE(run("sed -i 's/\"Budget exceeded\"/\"Power budget exceeded\"/' " +
+                  quoted(dir / "src/www/view/ports.ut")));
   ASSERT_TRUE(run("sed -i 's/translate(\"Small board\")/translate(\"Tiny board\")/' " +
                   quoted(dir / "src/www/status.uc")));
   ASSERT_TRUE(extract(dir / "new.pot"));
@@ -155,7 +166,9 @@ TEST_F(Workflow, ChangedSourcesLeaveNoStaleTranslation) {
   ASSERT_TRUE(run(std::string(MSGATTRIB_PROGRAM) + " --only-fuzzy " + quoted(po) +
                   " | grep -q '^msgid \"Power budget exceeded\"'"));
   ASSERT_TRUE(compile(po, dir / "catalogs"));
-  ASSERT_TRUE(host.call("load_catalog", {Value::string("de"), Value::string((dir / "catalogs").string())}).as_bool());
+  ASSERT_TRUE(
+      host.call("load_catalog", {Value::string("de"), Value::string((dir / "catalogs").string())})
+          .as_bool());
 
   EXPECT_EQ(lookup("Power budget exceeded"), "(none)");  // fuzzy
   EXPECT_EQ(lookup("Budget exceeded"), "(none)");        // obsolete

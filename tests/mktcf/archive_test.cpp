@@ -11,7 +11,8 @@ namespace mktcf {
 namespace {
 
 std::string be(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
 }
 
 // Joins byte strings (avoids chains of operator+, which g++ 12 misjudges at -O3).
@@ -26,8 +27,10 @@ std::string index_entry(uint32_t key, uint32_t offset, uint32_t length, uint32_t
 }
 
 TEST(ArchiveLayout, ValuesThenSortedIndexThenIndexOffset) {
-  std::vector<archive_entry> entries = {{0, "hd"}, {5, "ab"}, {0xFFFFFFFF, ""}, {0x80000000, "xyz"}};
-  std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+  std::vector<archive_entry> entries = {
+      {0, "hd"}, {5, "ab"}, {0xFFFFFFFF, ""}, {0x80000000, "xyz"}};
+  std::sort(entries.begin(), entries.end(),
+            [](const auto &a, const auto &b) { return a.key < b.key; });
   std::string expected = cat({"hdabxyz", index_entry(0, 0, 2), index_entry(5, 2, 2),
                               index_entry(0x80000000, 4, 3), index_entry(0xFFFFFFFF, 7, 0), be(7)});
   EXPECT_EQ(archive_bytes(entries), expected);
@@ -39,7 +42,8 @@ TEST(ArchiveLayout, EmptyCatalogIsJustTheTrailer) {
 }
 
 TEST(ArchiveReadBack, GivesBackWhatWasWritten) {
-  std::vector<archive_entry> entries = {{0, "header"}, {7, std::string("a\0b", 3)}, {9, ""}, {4000000000u, "x"}};
+  std::vector<archive_entry> entries = {
+      {0, "header"}, {7, std::string("a\0b", 3)}, {9, ""}, {4000000000u, "x"}};
   std::vector<archive_entry> got = read_archive(archive_bytes(entries), "a.tcf");
   ASSERT_EQ(got.size(), entries.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -65,7 +69,8 @@ TEST(ArchiveReadBack, RefusesBrokenArchives) {
       {cat({"ab", be(3)}), "past the end"},
       {cat({"ab", index_entry(1, 10, 13), be(2)}), "index entry 0: value lies outside"},
       {cat({"ab", index_entry(1, 0xFFFFFFFF, 0xFFFFFFFF), be(2)}), "outside the file"},
-      {cat({"ab", index_entry(2, 0, 1), index_entry(1, 1, 1), be(2)}), "index entry 1: keys not in ascending"},
+      {cat({"ab", index_entry(2, 0, 1), index_entry(1, 1, 1), be(2)}),
+       "index entry 1: keys not in ascending"},
       {cat({"ab", index_entry(2, 0, 1), index_entry(2, 1, 1), be(2)}), "ascending"},
   };
   for (const broken &c : cases) {

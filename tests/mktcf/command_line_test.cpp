@@ -37,8 +37,13 @@ TEST(CommandLine, WrongUsageExitsWithTwo) {
   scratch_dir dir;
   write_file(dir / "a.po", good_po);
   std::string po = quote(dir / "a.po"), out = quote(dir / "a.tcf");
-  const std::string cases[] = {"", "-o " + out, po, "-x -o " + out + " " + po,
-                               "-l " + po + " " + po, "-l -o " + out + " " + po, "-o"};
+  const std::string cases[] = {"",
+                               "-o " + out,
+                               po,
+                               "-x -o " + out + " " + po,
+                               "-l " + po + " " + po,
+                               "-l -o " + out + " " + po,
+                               "-o"};
   for (const std::string &args : cases) {
     SCOPED_TRACE(args);
     auto r = run(tool + " " + args);
@@ -51,7 +56,8 @@ TEST(CommandLine, WrongUsageExitsWithTwo) {
 TEST(CommandLine, CompilesAndListsEntries) {
   scratch_dir dir;
   write_file(dir / "a.po", good_po);
-  auto r = run("umask 022; " + tool + " -o " + quote(dir / "base.de.tcf") + " " + quote(dir / "a.po"));
+  auto r =
+      run("umask 022; " + tool + " -o " + quote(dir / "base.de.tcf") + " " + quote(dir / "a.po"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   struct stat st;
@@ -69,8 +75,12 @@ TEST(CommandLine, MergesSeveralInputsOfEitherKind) {
   scratch_dir dir;
   write_file(dir / "a.po", good_po);
   write_file(dir / "b.po", "msgctxt \"menu\"\nmsgid \"Quit\"\nmsgstr \"Beenden\"\n");
-  ASSERT_EQ(run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "b.mo") + " " + quote(dir / "b.po")).status, 0);
-  auto r = run(tool + " -o " + quote(dir / "x.tcf") + " " + quote(dir / "a.po") + " " + quote(dir / "b.mo"));
+  ASSERT_EQ(
+      run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "b.mo") + " " + quote(dir / "b.po"))
+          .status,
+      0);
+  auto r = run(tool + " -o " + quote(dir / "x.tcf") + " " + quote(dir / "a.po") + " " +
+               quote(dir / "b.mo"));
   ASSERT_EQ(r.status, 0) << r.err;
   auto listed = run(tool + " -l " + quote(dir / "x.tcf"));
   EXPECT_NE(listed.out.find("\"Beenden\""), std::string::npos) << listed.out;
@@ -87,8 +97,12 @@ struct bad_input {
 // leaves the archive that was there untouched, with no temporary file behind.
 TEST(CommandLine, BadInputLeavesTheExistingArchiveAlone) {
   const bad_input cases[] = {
-      {"syntax", "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\nmsgstr \"\"\n", {"bad.po:4: unterminated string"}},
-      {"collision", "msgid \"a b\"\nmsgstr \"A\"\n\nmsgid \"a  b\"\nmsgstr \"B\"\n", {"bad.po:4", "bad.po:1"}},
+      {"syntax",
+       "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\nmsgstr \"\"\n",
+       {"bad.po:4: unterminated string"}},
+      {"collision",
+       "msgid \"a b\"\nmsgstr \"A\"\n\nmsgid \"a  b\"\nmsgstr \"B\"\n",
+       {"bad.po:4", "bad.po:1"}},
   };
   scratch_dir dir;
   write_file(dir / "good.po", good_po);
@@ -109,7 +123,9 @@ TEST(CommandLine, BadInputLeavesTheExistingArchiveAlone) {
 
 TEST(CommandLine, CollisionsCanBeSkippedWithAWarning) {
   scratch_dir dir;
-  write_file(dir / "c.po", "msgid \"a b\"\nmsgstr \"A\"\n\nmsgid \"a  b\"\nmsgstr \"B\"\n\nmsgid \"c\"\nmsgstr \"C\"\n");
+  write_file(
+      dir / "c.po",
+      "msgid \"a b\"\nmsgstr \"A\"\n\nmsgid \"a  b\"\nmsgstr \"B\"\n\nmsgid \"c\"\nmsgstr \"C\"\n");
   auto r = run(tool + " -k -o " + quote(dir / "c.tcf") + " " + quote(dir / "c.po"));
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("mktcf: warning: " + (dir / "c.po") + ":4"), std::string::npos) << r.err;
@@ -128,7 +144,8 @@ TEST(CommandLine, UnusableFilesAreInputErrors) {
   } cases[] = {
       {"-o " + quote(dir / "x.tcf") + " " + quote(dir / "missing.po"), "missing.po: cannot open"},
       {"-o " + quote(dir / "x.tcf") + " " + quote(dir / "sub"), "sub: cannot read: Is a directory"},
-      {"-o " + quote(dir / "nodir/x.tcf") + " " + quote(dir / "a.po"), "nodir/x.tcf: cannot create"},
+      {"-o " + quote(dir / "nodir/x.tcf") + " " + quote(dir / "a.po"),
+       "nodir/x.tcf: cannot create"},
       {"-o " + quote(dir / "sub") + " " + quote(dir / "a.po"), "sub: cannot rename"},
       {"-l " + quote(dir / "broken.tcf"), "broken.tcf: too short"},
       {"-l " + quote(dir / "missing.tcf"), "missing.tcf: cannot open"},

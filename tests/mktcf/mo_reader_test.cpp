@@ -19,7 +19,8 @@ const char catalog_po[] =
     "msgid \"\"\n"
     "msgstr \"\"\n"
     "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-    "\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\\n\"\n"
+    "\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) "
+    "? 1 : 2);\\n\"\n"
     "\n"
     "msgid \"Open\"\nmsgstr \"Otwórz\"\n\n"
     "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Otwórz plik\"\n\n"
@@ -45,7 +46,8 @@ TEST_P(MoReader, MsgfmtOutputGivesTheSameArchiveAsThePo) {
   ASSERT_TRUE(looks_like_mo(mo));
 
   std::vector<source_message> from_mo = read_mo(mo, "pl.mo");
-  std::string from_po_archive = archive_bytes(build_catalog(read_po(catalog_po, "pl.po"), false).entries);
+  std::string from_po_archive =
+      archive_bytes(build_catalog(read_po(catalog_po, "pl.po"), false).entries);
   EXPECT_EQ(archive_bytes(build_catalog(from_mo, false).entries), from_po_archive);
 
   bool saw_context_plural = false;
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, MoReader, testing::Values("little", "big"),
                          [](const auto &info) { return std::string(info.param); });
 
 std::string le(uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
 }
 
 // A little-endian MO header for `count` messages with the tables at 28 and 36.
@@ -112,7 +115,10 @@ TEST(MoReaderSystemDependent, AreCountedAndLeftOut) {
   mktcf_test::write_file(dir / "s.po",
                          "msgid \"plain\"\nmsgstr \"einfach\"\n\n#, c-format\n"
                          "msgid \"%<PRIdMAX> bytes\"\nmsgstr \"%<PRIdMAX> Bytes\"\n");
-  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "s.mo") + " " + quote(dir / "s.po")).status, 0);
+  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "s.mo") + " " +
+                            quote(dir / "s.po"))
+                .status,
+            0);
   std::string mo = mktcf_test::read_file(dir / "s.mo");
   EXPECT_EQ(mo_system_dependent_messages(mo, "s.mo"), 1u);
   std::vector<source_message> got = read_mo(mo, "s.mo");
@@ -120,12 +126,18 @@ TEST(MoReaderSystemDependent, AreCountedAndLeftOut) {
   EXPECT_EQ(got[0].msgid, "plain");
 
   mktcf_test::write_file(dir / "p.po", "msgid \"plain\"\nmsgstr \"einfach\"\n");
-  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "p.mo") + " " + quote(dir / "p.po")).status, 0);
+  ASSERT_EQ(mktcf_test::run(std::string(MSGFMT_PROGRAM) + " -o " + quote(dir / "p.mo") + " " +
+                            quote(dir / "p.po"))
+                .status,
+            0);
   EXPECT_EQ(mo_system_dependent_messages(mktcf_test::read_file(dir / "p.mo"), "p.mo"), 0u);
 
-  auto r = mktcf_test::run(std::string(MKTCF_PROGRAM) + " -o " + quote(dir / "s.tcf") + " " + quote(dir / "s.mo"));
+  auto r = mktcf_test::run(std::string(MKTCF_PROGRAM) + " -o " + quote(dir / "s.tcf") + " " +
+                           quote(dir / "s.mo"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("s.mo: 1 system-dependent messages (C format macros) left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("s.mo: 1 system-dependent messages (C format macros) left out"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

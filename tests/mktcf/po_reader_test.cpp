@@ -31,11 +31,15 @@ const po_case po_cases[] = {
      "msgid \"\"\n\"Hello, \"\n  \"world\"\nmsgstr \"Hallo, \" \n\"Welt\"\n",
      {{{}, "Hello, world", {}, {"Hallo, Welt"}}}},
     {"c_escapes",
-     R"(msgid "a\n\t\"\\\x41\101\0z\a\b\f\v\r\'\?")" "\nmsgstr \"x\"\n",
+     R"(msgid "a\n\t\"\\\x41\101\0z\a\b\f\v\r\'\?")"
+     "\nmsgstr \"x\"\n",
      {{{}, std::string("a\n\t\"\\AA\0z\a\b\f\v\r'?", 16), {}, {"x"}}}},
-    {"context", "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n",
+    {"context",
+     "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n",
      {{"menu", "Open", {}, {"Öffnen"}}}},
-    {"empty_context", "msgctxt \"\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n", {{"", "Open", {}, {"Auf"}}}},
+    {"empty_context",
+     "msgctxt \"\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n",
+     {{"", "Open", {}, {"Auf"}}}},
     {"plural",
      "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d plik\"\nmsgstr[1] \"%d pliki\"\n"
      "msgstr[2] \"%d plików\"\n",
@@ -44,7 +48,8 @@ const po_case po_cases[] = {
      header_po + "\nmsgid \"Close\"\nmsgstr \"\"\n",
      {{{}, "", {}, {"Plural-Forms: nplurals=2; plural=n != 1;\n"}}, {{}, "Close", {}, {""}}}},
     {"fuzzy_left_out_but_fuzzy_header_kept",
-     "#, fuzzy\n" + header_po + "\n#, c-format, fuzzy\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\"\nmsgstr \"B\"\n",
+     "#, fuzzy\n" + header_po +
+         "\n#, c-format, fuzzy\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\"\nmsgstr \"B\"\n",
      {{{}, "", {}, {"Plural-Forms: nplurals=2; plural=n != 1;\n"}}, {{}, "b", {}, {"B"}}}},
     {"obsolete_and_comments_ignored",
      "# translator\n#. extracted\n#: src/a.c:12\n#| msgid \"old\"\nmsgid \"a\"\nmsgstr \"A\"\n\n"
@@ -54,7 +59,8 @@ const po_case po_cases[] = {
      "\xEF\xBB\xBFmsgid \"a\"\r\nmsgstr \"A\"\r\n\r\nmsgid \"b\"\r\nmsgstr \"B\"\r\n",
      {{{}, "a", {}, {"A"}}, {{}, "b", {}, {"B"}}}},
     {"messages_without_blank_lines_between",
-     "msgid \"a\"\nmsgstr \"A\"\nmsgctxt \"c\"\nmsgid \"b\"\nmsgstr \"B\"\nmsgid \"d\"\nmsgstr \"D\"",
+     "msgid \"a\"\nmsgstr \"A\"\nmsgctxt \"c\"\nmsgid \"b\"\nmsgstr \"B\"\nmsgid \"d\"\nmsgstr "
+     "\"D\"",
      {{{}, "a", {}, {"A"}}, {"c", "b", {}, {"B"}}, {{}, "d", {}, {"D"}}}},
 };
 
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoReader, testing::ValuesIn(po_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PoReaderPosition, MessagesRememberTheLineTheyStartOn) {
-  auto got = read_po("# c\n\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"B\"\n", "x.po");
+  auto got = read_po(
+      "# c\n\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"B\"\n", "x.po");
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].where.to_string(), "x.po:3");
   EXPECT_EQ(got[1].where.to_string(), "x.po:6");
@@ -108,7 +115,8 @@ const error_case error_cases[] = {
     {"msgid \"a\"\n\n", 1, "without msgstr"},
     {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr \"x\"\n", 3, "msgstr[0]"},
     {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[1] \"x\"\n", 3, "expected msgstr[0]"},
-    {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[2] \"y\"\n", 4, "expected msgstr[1]"},
+    {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[2] \"y\"\n", 4,
+     "expected msgstr[1]"},
     {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[x] \"x\"\n", 3, "malformed msgstr[N]"},
     {"msgid \"a\"\nmsgstr[0] \"x\"\n", 2, "without msgid_plural"},
     {"msgid \"a\"\nmsgstr \"b\"\nmsgid_plural \"c\"\n", 3, "must follow msgid"},

@@ -2,9 +2,9 @@
 // its error object, and when output reaches a pipe.
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
-#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -13,7 +13,7 @@ using namespace psectl_test;
 namespace {
 
 class psectl_driver : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
 };
 
@@ -70,7 +70,9 @@ TEST_F(psectl_driver, failure_inside_info_closes_the_object_it_began) {
   sb.board(1);
   sb.set("fault.42", "ff");
   run_result r = sb.run({});
-  EXPECT_EQ(r.out, "{\n  fw_version: 2.05,\n  error: -102,\n  err_descr: \"Cmd num error!: 0xff vs 0x42\"\n}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\n  fw_version: 2.05,\n  error: -102,\n  err_descr: \"Cmd num error!: 0xff vs 0x42\"\n}\n");
   EXPECT_EQ(r.status, 154);
   EXPECT_EQ(sb.log("close").size(), 1u);
 }
@@ -85,7 +87,8 @@ TEST_F(psectl_driver, periodic_run_flushes_each_cycle_and_stops_on_a_signal) {
     box.board(0);
     box.set("temperature", "313");
     std::unique_ptr<child> c(box.spawn({"-action", "get_temperature", "-period", "5"}));
-    ASSERT_TRUE(c->wait_out(object, 1, 30000)) << "the first object must reach the pipe during the first sleep";
+    ASSERT_TRUE(c->wait_out(object, 1, 30000))
+        << "the first object must reach the pipe during the first sleep";
     EXPECT_EQ(c->out(), object);
     // Give it time to go from the flush into the sleep: a signal that comes
     // before the sleep begins does not shorten it.
@@ -109,7 +112,8 @@ TEST_F(psectl_driver, failure_in_the_second_cycle_prints_a_whole_error_object) {
   ASSERT_TRUE(c->wait_out("}\n", 1, 30000));
   sb.set("fault.41", "ff");
   run_result r = c->finish();
-  EXPECT_EQ(r.out, "{\n  fw_version: 2.05\n}\n\n" + error_object(-101, "Tx CRC error: 0xff vs 0x9a"));
+  EXPECT_EQ(r.out,
+            "{\n  fw_version: 2.05\n}\n\n" + error_object(-101, "Tx CRC error: 0xff vs 0x9a"));
   EXPECT_EQ(r.status, 155);
   EXPECT_EQ(sb.transfers().size(), 12u) << "one good exchange, then 11 attempts";
   EXPECT_EQ(sb.log("setup").size(), 6u) << "the link is set up once per process";
@@ -128,4 +132,4 @@ TEST_F(psectl_driver, periodic_unknown_action_repeats_its_notice_each_cycle) {
   EXPECT_EQ(r.err, notice + "\n" + notice + "\n");
 }
 
-} // namespace
+}  // namespace

@@ -2,23 +2,24 @@
 // transfer records and verbose traces.
 #include "harness.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 using namespace psectl_test;
 
 namespace {
 
 class psectl_exchange : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
 };
 
-const std::string setup_trace = "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n";
+const std::string setup_trace =
+    "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n";
 
 TEST_F(psectl_exchange, link_is_set_up_once_then_frames_carry_the_record_fields) {
   sb.board(0);
-  sb.set("answer_head", "de ad be ef"); // answer bytes 0 to 3 are not looked at
+  sb.set("answer_head", "de ad be ef");  // answer bytes 0 to 3 are not looked at
   run_result r = sb.run({"-action", "get_poe"});
   ASSERT_EQ(r.status, 0) << r.out;
 
@@ -33,8 +34,8 @@ TEST_F(psectl_exchange, link_is_set_up_once_then_frames_carry_the_record_fields)
 
   auto xfers = sb.transfers();
   ASSERT_EQ(xfers.size(), 5u);
-  const std::string sent[] = {hex("45 00 00 04 00 00 00 00 00 00"), frame(0x5D), frame(0x5C), frame(0x5B),
-                              frame(0x5A)};
+  const std::string sent[] = {hex("45 00 00 04 00 00 00 00 00 00"), frame(0x5D), frame(0x5C),
+                              frame(0x5B), frame(0x5A)};
   for (size_t i = 0; i < xfers.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(xfers[i]["tx"], sent[i]);
@@ -83,7 +84,9 @@ TEST_F(psectl_exchange, values_read_back_from_the_device_are_used) {
   sb.set("rd_speed", "1000999");
   run_result r = sb.run({"-action", "get_fw_ver", "-verbose"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err.rfind("spi mode: 3\nbits per word: 16\nmax speed: 1000999 Hz (1000 KHz)\n\ntx: ", 0), 0u)
+  EXPECT_EQ(
+      r.err.rfind("spi mode: 3\nbits per word: 16\nmax speed: 1000999 Hz (1000 KHz)\n\ntx: ", 0),
+      0u)
       << r.err;
   auto xfers = sb.transfers();
   ASSERT_EQ(xfers.size(), 1u);
@@ -97,8 +100,8 @@ TEST_F(psectl_exchange, failing_setup_request_ends_with_minus_100) {
     int error;
     const char *message;
   } cases[] = {
-      {"wr_mode", EIO, "can't set spi mode"},       {"rd_mode", EINVAL, "can't get spi mode"},
-      {"wr_bits", EIO, "can't set bits per word"},  {"rd_bits", ENOTTY, "can't get bits per word"},
+      {"wr_mode", EIO, "can't set spi mode"},      {"rd_mode", EINVAL, "can't get spi mode"},
+      {"wr_bits", EIO, "can't set bits per word"}, {"rd_bits", ENOTTY, "can't get bits per word"},
       {"wr_speed", EIO, "can't set max speed hz"}, {"rd_speed", EPERM, "can't get max speed hz"},
   };
   for (const auto &c : cases) {
@@ -152,4 +155,4 @@ TEST_F(psectl_exchange, verbose_failed_request_still_dumps_the_cleared_answer) {
   EXPECT_EQ(r.status, 0);
 }
 
-} // namespace
+}  // namespace

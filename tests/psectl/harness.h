@@ -3,18 +3,18 @@
 // status and SPI traffic (from the simulator's log) collected for checks.
 #pragma once
 
+#include <sys/types.h>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace psectl_test {
 
 struct run_result {
-  int status = -1;  // exit code modulo 256; 1000 + signal number when killed
-  std::string out;  // standard output
-  std::string err;  // standard error
-  std::string both; // both streams through one pipe, in the order written (merged runs)
+  int status = -1;   // exit code modulo 256; 1000 + signal number when killed
+  std::string out;   // standard output
+  std::string err;   // standard error
+  std::string both;  // both streams through one pipe, in the order written (merged runs)
 };
 
 // One line of the simulator's log: its kind ("xfer", "setup", "open", ...)
@@ -28,7 +28,7 @@ struct log_entry {
 // A psectl started in the background (periodic runs), stdout and stderr on
 // separate pipes.
 class child {
-public:
+ public:
   child(pid_t pid, int out_fd, int err_fd) : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
   child(const child &) = delete;
   child &operator=(const child &) = delete;
@@ -43,7 +43,7 @@ public:
   const std::string &out() const { return out_; }
   const std::string &err() const { return err_; }
 
-private:
+ private:
   bool pump(int timeout_ms);
   bool wait_for(const std::string &text, const std::string &marker, int count, int timeout_ms);
   pid_t pid_;
@@ -56,7 +56,7 @@ private:
 child *start_psectl(const std::string &root, const std::vector<std::string> &args, bool merged);
 
 class sandbox {
-public:
+ public:
   sandbox();
   ~sandbox();
   sandbox(const sandbox &) = delete;
@@ -85,15 +85,15 @@ public:
   std::vector<log_entry> transfers() const { return log("xfer"); }
   std::string state() const;
 
-private:
+ private:
   void write_conf() const;
   std::string root_;
   std::vector<std::pair<std::string, std::string>> conf_;
 };
 
 // Helpers for building expected values and reading output.
-std::vector<std::string> words(const std::string &text); // split on white space
-std::string hex(const std::string &spaced); // "41 00 9a" -> "41009A"
+std::vector<std::string> words(const std::string &text);  // split on white space
+std::string hex(const std::string &spaced);               // "41 00 9a" -> "41009A"
 unsigned crc8(const std::vector<unsigned> &bytes);
 // The 10-byte command frame for cmd, a1, a2, as the log prints it.
 std::string frame(unsigned cmd, unsigned a1 = 0, unsigned a2 = 0);
@@ -102,4 +102,4 @@ std::string error_object(int code, const std::string &descr = "");
 std::string read_text(const std::string &path);
 void write_text(const std::string &path, const std::string &text);
 
-} // namespace psectl_test
+}  // namespace psectl_test

@@ -16,8 +16,7 @@ std::map<std::string, std::string> dumped(const run_result &r) {
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
     size_t sep = line.find(" := ");
-    if (sep == std::string::npos)
-      continue;
+    if (sep == std::string::npos) continue;
     size_t name = line.find_first_not_of(' ');
     values[line.substr(name, sep - name)] = line.substr(sep + 4);
   }
@@ -25,26 +24,27 @@ std::map<std::string, std::string> dumped(const run_result &r) {
 }
 
 class psectl_options : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
 };
 
 TEST_F(psectl_options, dumpvars_lists_every_option_byte_exact_and_opens_nothing) {
   sb.board(2);
   run_result r = sb.run({"-dumpvars"});
-  EXPECT_EQ(r.out, "opts variables status:\n"
-                   "            dumpvars := 1\n"
-                   "              action := 'info'\n"
-                   "            dev_file := '/dev/spidev2.0'\n"
-                   "  poe_uci_config_key := 'sandrel'\n"
-                   "              period := 0\n"
-                   "             verbose := 0\n"
-                   "                port := -1\n"
-                   "                 val := -1\n"
-                   "             version := 0\n"
-                   "         raw_hex_val := '00 00 00 00'\n"
-                   "           poe_proto := 4\n"
-                   "               board := 2\n");
+  EXPECT_EQ(r.out,
+            "opts variables status:\n"
+            "            dumpvars := 1\n"
+            "              action := 'info'\n"
+            "            dev_file := '/dev/spidev2.0'\n"
+            "  poe_uci_config_key := 'sandrel'\n"
+            "              period := 0\n"
+            "             verbose := 0\n"
+            "                port := -1\n"
+            "                 val := -1\n"
+            "             version := 0\n"
+            "         raw_hex_val := '00 00 00 00'\n"
+            "           poe_proto := 4\n"
+            "               board := 2\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(sb.log().empty()) << "no device is opened for -dumpvars";
@@ -71,8 +71,8 @@ TEST_F(psectl_options, given_values_are_stored_and_dumped) {
 }
 
 struct detect_case {
-  const char *file; // nullptr: no board-name file
-  int board;        // -1: unsupported
+  const char *file;  // nullptr: no board-name file
+  int board;         // -1: unsupported
   const char *proto;
   const char *device;
 };
@@ -94,8 +94,7 @@ TEST_F(psectl_options, board_is_detected_from_the_board_name_file) {
   };
   for (const detect_case &c : cases) {
     sandbox box;
-    if (c.file)
-      box.board_name(c.file);
+    if (c.file) box.board_name(c.file);
     run_result r = box.run({"-dumpvars"});
     SCOPED_TRACE(c.file ? c.file : "(no file)");
     if (c.board < 0) {
@@ -121,7 +120,7 @@ TEST_F(psectl_options, board_option_selects_a_row_without_detection) {
       {"2", "1", "3", "'/dev/spidev0.2'"},
       {"3", "2", "4", "'/dev/spidev2.0'"},
   };
-  sb.board_name("unknown-board\n"); // would be refused if it were read
+  sb.board_name("unknown-board\n");  // would be refused if it were read
   for (const auto &c : cases) {
     run_result r = sb.run({"-dumpvars", "-board", c.arg});
     SCOPED_TRACE(c.arg);
@@ -148,7 +147,8 @@ TEST_F(psectl_options, defaults_give_way_to_the_command_line) {
       {{"-period", "abc"}, "period", "0"},
       {{"-period", "  12xyz"}, "period", "12"},
       {{"-period", "3600"}, "period", "3600"},
-      {{"-dev_file", "/dev/spidev01234567890123456789012345678"}, "dev_file",
+      {{"-dev_file", "/dev/spidev01234567890123456789012345678"},
+       "dev_file",
        "'/dev/spidev01234567890123456789'"},
   };
   for (const auto &c : cases) {
@@ -168,11 +168,15 @@ TEST_F(psectl_options, values_out_of_range_end_with_code_minus_2) {
     const char *message;
   } const cases[] = {
       {{"-board", "4"}, "option 'board' is out of range! must be [ 0 .. 3 ] but you set 4\n"},
-      {{"-period", "3601"}, "option 'period' is out of range! must be [ 0 .. 3600 ] but you set 3601\n"},
-      {{"-period", "-1"}, "option 'period' is out of range! must be [ 0 .. 3600 ] but you set -1\n"},
+      {{"-period", "3601"},
+       "option 'period' is out of range! must be [ 0 .. 3600 ] but you set 3601\n"},
+      {{"-period", "-1"},
+       "option 'period' is out of range! must be [ 0 .. 3600 ] but you set -1\n"},
       {{"-port", "17"}, "option 'port' is out of range! must be [ 0 .. 16 ] but you set 17\n"},
-      {{"-val", "65536"}, "option 'val' is out of range! must be [ 0 .. 65535 ] but you set 65536\n"},
-      {{"-poe_proto", "256"}, "option 'poe_proto' is out of range! must be [ 0 .. 255 ] but you set 256\n"},
+      {{"-val", "65536"},
+       "option 'val' is out of range! must be [ 0 .. 65535 ] but you set 65536\n"},
+      {{"-poe_proto", "256"},
+       "option 'poe_proto' is out of range! must be [ 0 .. 255 ] but you set 256\n"},
       {{"-action", ""}, "option 'action' can't be zero length string !\n"},
       {{"-action="}, "option 'action' can't be zero length string !\n"},
       {{"-raw_hex_val", ""}, "option 'raw_hex_val' can't be zero length string !\n"},
@@ -211,4 +215,4 @@ TEST_F(psectl_options, unsupported_board_wins_over_dumpvars) {
   EXPECT_EQ(r.status, 100);
 }
 
-} // namespace
+}  // namespace

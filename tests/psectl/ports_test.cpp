@@ -8,7 +8,7 @@ using namespace psectl_test;
 namespace {
 
 class psectl_ports : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
 };
 
@@ -38,7 +38,8 @@ TEST_F(psectl_ports, config_fields_map_to_ports_by_protocol) {
     run_result r = box.run(args);
     SCOPED_TRACE(std::string(c.word) + " row " + std::to_string(c.row));
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n', 2) + 1), std::string("{\n  poe_config: ") + c.line + "\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n', 2) + 1),
+              std::string("{\n  poe_config: ") + c.line + "\n");
   }
 }
 
@@ -50,13 +51,15 @@ TEST_F(psectl_ports, get_poe_prints_config_then_status_without_commas) {
   sb.set("status.11", "0x8000");
   sb.set("status.10", "0x800A");
   run_result r = sb.run({"-action", "get_poe"});
-  EXPECT_EQ(r.out, "{\n  poe_config: [ on, auto, auto, off ]\n  poe_status: [ on, auto, off, short ]\n}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\n  poe_config: [ on, auto, auto, off ]\n  poe_status: [ on, auto, off, short ]\n}\n");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(psectl_ports, status_words_are_named_or_printed_in_decimal) {
   struct {
-    const char *words[4]; // channels 13, 12, 11, 10: ports 0 to 3
+    const char *words[4];  // channels 13, 12, 11, 10: ports 0 to 3
     const char *line;
   } const cases[] = {
       {{"0x800A", "0x800F", "0x8001", "0x8000"}, "[ short, on, auto, off ]"},
@@ -66,24 +69,22 @@ TEST_F(psectl_ports, status_words_are_named_or_printed_in_decimal) {
   for (const auto &c : cases) {
     sandbox box;
     box.board(1);
-    for (int p = 0; p < 4; ++p)
-      box.set("status." + std::to_string(13 - p), c.words[p]);
+    for (int p = 0; p < 4; ++p) box.set("status." + std::to_string(13 - p), c.words[p]);
     run_result r = box.run({"-action", "get_poe"});
     SCOPED_TRACE(c.line);
-    EXPECT_NE(r.out.find(std::string("\n  poe_status: ") + c.line + "\n}\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\n  poe_status: ") + c.line + "\n}\n"), std::string::npos)
+        << r.out;
   }
 }
 
 TEST_F(psectl_ports, eight_port_board_reads_eight_status_channels_only) {
   sb.board(2);
-  for (int ch = 1; ch <= 8; ++ch)
-    sb.set("status." + std::to_string(ch), std::to_string(ch * 100));
+  for (int ch = 1; ch <= 8; ++ch) sb.set("status." + std::to_string(ch), std::to_string(ch * 100));
   run_result r = sb.run({"-action", "get_poe"});
   EXPECT_EQ(r.out, "{\n  poe_status: [ 800, 700, 600, 500, 400, 300, 200, 100 ]\n}\n");
   auto xfers = sb.transfers();
   ASSERT_EQ(xfers.size(), 8u);
-  for (int p = 0; p < 8; ++p)
-    EXPECT_EQ(xfers[p]["tx"], frame(0x58 - p));
+  for (int p = 0; p < 8; ++p) EXPECT_EQ(xfers[p]["tx"], frame(0x58 - p));
 }
 
 TEST_F(psectl_ports, protocols_without_config_layout) {
@@ -136,7 +137,8 @@ TEST_F(psectl_ports, set_poe_changes_the_port_seen_by_a_later_run) {
   EXPECT_EQ(set.out, "{\n  status: \"ok\"\n}\n");
   EXPECT_EQ(set.status, 0);
   run_result get = sb.run({"-action", "get_poe"});
-  EXPECT_EQ(get.out, "{\n  poe_config: [ off, auto, off, off ]\n  poe_status: [ off, auto, off, off ]\n}\n");
+  EXPECT_EQ(get.out,
+            "{\n  poe_config: [ off, auto, off, off ]\n  poe_status: [ off, auto, off, off ]\n}\n");
 }
 
 TEST_F(psectl_ports, set_poe_requires_the_exact_echo) {
@@ -148,4 +150,4 @@ TEST_F(psectl_ports, set_poe_requires_the_exact_echo) {
   EXPECT_EQ(sb.transfers().size(), 1u) << "a valid answer with the wrong echo is not retried";
 }
 
-} // namespace
+}  // namespace

@@ -1,15 +1,15 @@
 #include "harness.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char **environ;
 
@@ -25,7 +25,8 @@ int remaining_ms(clock_type::time_point deadline) {
 
 size_t occurrences(const std::string &text, const std::string &marker) {
   size_t n = 0;
-  for (size_t pos = text.find(marker); pos != std::string::npos; pos = text.find(marker, pos + marker.size()))
+  for (size_t pos = text.find(marker); pos != std::string::npos;
+       pos = text.find(marker, pos + marker.size()))
     ++n;
   return n;
 }
@@ -55,8 +56,7 @@ std::vector<std::string> environment(const std::string &root, bool preload_in_en
   std::string asan = "verify_asan_link_order=0";
   for (char **e = environ; *e; ++e) {
     std::string var = *e;
-    if (var.rfind("LD_PRELOAD=", 0) == 0 || var.rfind("POESIM_ROOT=", 0) == 0)
-      continue;
+    if (var.rfind("LD_PRELOAD=", 0) == 0 || var.rfind("POESIM_ROOT=", 0) == 0) continue;
     if (var.rfind("ASAN_OPTIONS=", 0) == 0) {
       asan = var.substr(13) + ":" + asan;
       continue;
@@ -65,20 +65,18 @@ std::vector<std::string> environment(const std::string &root, bool preload_in_en
   }
   env.push_back("ASAN_OPTIONS=" + asan);
   env.push_back("POESIM_ROOT=" + root);
-  if (preload_in_env)
-    env.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
+  if (preload_in_env) env.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
   return env;
 }
 
 std::vector<char *> c_strings(std::vector<std::string> &v) {
   std::vector<char *> out;
-  for (std::string &s : v)
-    out.push_back(s.data());
+  for (std::string &s : v) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
 }
 
-} // namespace
+}  // namespace
 
 child *start_psectl(const std::string &root, const std::vector<std::string> &args, bool merged) {
   bool preload_in_env = true;
@@ -89,46 +87,37 @@ child *start_psectl(const std::string &root, const std::vector<std::string> &arg
   if (pipe2(out, O_CLOEXEC) != 0 || (!merged && pipe2(err, O_CLOEXEC) != 0))
     throw std::runtime_error("pipe failed");
   pid_t pid = fork();
-  if (pid < 0)
-    throw std::runtime_error("fork failed");
+  if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(merged ? out[1] : err[1], 2);
-    execvpe(c_argv[0], c_argv.data(), c_env.data()); // a launcher may be named by PATH
+    execvpe(c_argv[0], c_argv.data(), c_env.data());  // a launcher may be named by PATH
     _exit(127);
   }
   close(out[1]);
-  if (!merged)
-    close(err[1]);
+  if (!merged) close(err[1]);
   return new child(pid, out[0], err[0]);
 }
-
 
 child::~child() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (out_fd_ >= 0)
-    close(out_fd_);
-  if (err_fd_ >= 0)
-    close(err_fd_);
+  if (out_fd_ >= 0) close(out_fd_);
+  if (err_fd_ >= 0) close(err_fd_);
 }
 
 bool child::pump(int timeout_ms) {
   pollfd fds[2];
   nfds_t n = 0;
-  if (out_fd_ >= 0)
-    fds[n++] = {out_fd_, POLLIN, 0};
-  if (err_fd_ >= 0)
-    fds[n++] = {err_fd_, POLLIN, 0};
-  if (n == 0 || poll(fds, n, timeout_ms) <= 0)
-    return false;
+  if (out_fd_ >= 0) fds[n++] = {out_fd_, POLLIN, 0};
+  if (err_fd_ >= 0) fds[n++] = {err_fd_, POLLIN, 0};
+  if (n == 0 || poll(fds, n, timeout_ms) <= 0) return false;
   for (nfds_t i = 0; i < n; ++i) {
-    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-      continue;
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buf[4096];
     ssize_t got = read(fds[i].fd, buf, sizeof buf);
     bool is_out = fds[i].fd == out_fd_;
@@ -142,12 +131,12 @@ bool child::pump(int timeout_ms) {
   return true;
 }
 
-bool child::wait_for(const std::string &text, const std::string &marker, int count, int timeout_ms) {
+bool child::wait_for(const std::string &text, const std::string &marker, int count,
+                     int timeout_ms) {
   auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
   while (occurrences(text, marker) < static_cast<size_t>(count)) {
     int left = remaining_ms(deadline);
-    if (left == 0 || (out_fd_ < 0 && err_fd_ < 0))
-      return false;
+    if (left == 0 || (out_fd_ < 0 && err_fd_ < 0)) return false;
     pump(left);
   }
   return true;
@@ -162,16 +151,13 @@ bool child::wait_err(const std::string &marker, int count, int timeout_ms) {
 }
 
 void child::signal(int sig) {
-  if (pid_ > 0)
-    kill(pid_, sig);
+  if (pid_ > 0) kill(pid_, sig);
 }
 
 run_result child::finish(int timeout_ms) {
   auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-  while ((out_fd_ >= 0 || err_fd_ >= 0) && remaining_ms(deadline) > 0)
-    pump(remaining_ms(deadline));
-  if (out_fd_ >= 0 || err_fd_ >= 0)
-    kill(pid_, SIGKILL); // hung: the status below shows the kill
+  while ((out_fd_ >= 0 || err_fd_ >= 0) && remaining_ms(deadline) > 0) pump(remaining_ms(deadline));
+  if (out_fd_ >= 0 || err_fd_ >= 0) kill(pid_, SIGKILL);  // hung: the status below shows the kill
   int wstatus = 0;
   waitpid(pid_, &wstatus, 0);
   pid_ = -1;
@@ -182,4 +168,4 @@ run_result child::finish(int timeout_ms) {
   return r;
 }
 
-} // namespace psectl_test
+}  // namespace psectl_test

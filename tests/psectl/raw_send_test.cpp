@@ -1,9 +1,9 @@
 // Raw frames: reading the hexadecimal text, the transfer, and its report.
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <csignal>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <memory>
 
 using namespace psectl_test;
@@ -11,7 +11,7 @@ using namespace psectl_test;
 namespace {
 
 class psectl_raw : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
   void SetUp() override { sb.board(0); }
 };
@@ -21,7 +21,7 @@ std::string raw_object(const std::string &tx, const std::string &rx) {
 }
 
 TEST_F(psectl_raw, hex_text_is_read_like_scanf_hex_numbers) {
-  std::string spaced_digits; // 63 characters: 32 single digits
+  std::string spaced_digits;  // 63 characters: 32 single digits
   std::string all32;
   for (int i = 0; i < 32; ++i) {
     spaced_digits += i ? " " : "";
@@ -32,25 +32,21 @@ TEST_F(psectl_raw, hex_text_is_read_like_scanf_hex_numbers) {
 
   struct {
     std::string text;
-    std::string sent; // as printed on the tx line
+    std::string sent;  // as printed on the tx line
   } const cases[] = {
-      {"1 2 ff", "0x01 0x02 0xFF"},
-      {"1,2", "0x01"},
-      {"1ff 100", "0xFF 0x00"},
-      {"0102", "0x02"},
-      {"0x1f 0X2a", "0x1F 0x2A"},
-      {"-1 +5", "0xFF 0x05"},
-      {"  \t7  8", "0x07 0x08"},
-      {"AbC", "0xBC"},
-      {"1 2 zz 3", "0x01 0x02"},
-      {spaced_digits, all32},
+      {"1 2 ff", "0x01 0x02 0xFF"}, {"1,2", "0x01"},
+      {"1ff 100", "0xFF 0x00"},     {"0102", "0x02"},
+      {"0x1f 0X2a", "0x1F 0x2A"},   {"-1 +5", "0xFF 0x05"},
+      {"  \t7  8", "0x07 0x08"},    {"AbC", "0xBC"},
+      {"1 2 zz 3", "0x01 0x02"},    {spaced_digits, all32},
   };
   for (const auto &c : cases) {
     sandbox box;
     box.board(0);
     run_result r = box.run({"-action", "raw_send", "-raw_hex_val", c.text});
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(r.out.substr(0, r.out.find("  rx:")), "{\n  action: \"raw_send\",\n  tx: \"" + c.sent + "\",\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find("  rx:")),
+              "{\n  action: \"raw_send\",\n  tx: \"" + c.sent + "\",\n");
     auto xfers = box.transfers();
     ASSERT_EQ(xfers.size(), 1u);
     std::string wire;
@@ -94,7 +90,8 @@ TEST_F(psectl_raw, ten_byte_frame_reaches_the_controller_unchecked) {
   // Written out in full, the firmware request is answered like the command
   // exchange's; with a wrong CRC byte the controller gives no answer, and
   // raw_send reports what came back without judging it.
-  run_result good = sb.run({"-action", "raw_send", "-raw_hex_val", "41 00 00 9a 00 00 00 00 00 00"});
+  run_result good =
+      sb.run({"-action", "raw_send", "-raw_hex_val", "41 00 00 9a 00 00 00 00 00 00"});
   EXPECT_EQ(good.out, raw_object("0x41 0x00 0x00 0x9A 0x00 0x00 0x00 0x00 0x00 0x00",
                                  "0x00 0x00 0x00 0x00 0x9A 0x41 0x02 0x05 0x34 0x34"));
   run_result bad = sb.run({"-action", "raw_send", "-raw_hex_val", "41 00 00 9b 00 00 00 00 00 00"});
@@ -105,7 +102,8 @@ TEST_F(psectl_raw, ten_byte_frame_reaches_the_controller_unchecked) {
 }
 
 TEST_F(psectl_raw, failed_transfer_gives_an_empty_rx_list_and_status_0) {
-  const std::vector<std::pair<std::string, std::string>> failures = {{"raw_errno", "5"}, {"raw_result", "0"}};
+  const std::vector<std::pair<std::string, std::string>> failures = {{"raw_errno", "5"},
+                                                                     {"raw_result", "0"}};
   for (const auto &[key, value] : failures) {
     sandbox box;
     box.board(0);
@@ -121,10 +119,11 @@ TEST_F(psectl_raw, failed_transfer_gives_an_empty_rx_list_and_status_0) {
 TEST_F(psectl_raw, verbose_traces_request_setup_and_cleared_answer) {
   sb.set("raw_errno", "5");
   run_result r = sb.run_merged({"-action", "raw_send", "-raw_hex_val", "1 2 ff", "-verbose"});
-  EXPECT_EQ(r.both, "tx_raw_data: 01 02 FF \n"
-                    "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n"
-                    "rx_ansv: 00 00 00 \n" +
-                        raw_object("0x01 0x02 0xFF", ""));
+  EXPECT_EQ(r.both,
+            "tx_raw_data: 01 02 FF \n"
+            "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n"
+            "rx_ansv: 00 00 00 \n" +
+                raw_object("0x01 0x02 0xFF", ""));
 }
 
 TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
@@ -152,4 +151,4 @@ TEST_F(psectl_raw, periodic_run_sends_one_frame_per_cycle) {
   EXPECT_EQ(sb.log("setup").size(), 6u);
 }
 
-} // namespace
+}  // namespace

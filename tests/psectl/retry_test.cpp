@@ -2,15 +2,15 @@
 // refused, how often and how fast it tries again, and what it reports.
 #include "harness.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 using namespace psectl_test;
 
 namespace {
 
 class psectl_retry : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
 };
 
@@ -54,8 +54,8 @@ TEST_F(psectl_retry, first_good_answer_ends_the_retries) {
 struct fault_case {
   const char *fault;
   int code;
-  const char *proto2; // description under protocol 2
-  const char *proto3; // description under protocols 3 and 4
+  const char *proto2;  // description under protocol 2
+  const char *proto3;  // description under protocols 3 and 4
 };
 
 // Faulted answers to the firmware request (frame CRC 0x9a, data 02 05 with
@@ -66,9 +66,12 @@ TEST_F(psectl_retry, each_answer_fault_ends_after_eleven_attempts) {
       {"crc_echo", -101, "Tx CRC error: 0x9b vs 0x9a", "Tx CRC error: 0xfe vs 0xff"},
       {"cmd_echo", -102, "Cmd num error!: 0x40 vs 0x41", "Cmd num error!: 0x40 vs 0x41"},
       {"data_crc", -101, "Rx CRC error!: 0x34 vs 0x35, 0x35", "Rx CRC error!: 0x34 vs 0x35, 0x35"},
-      {"crc_repeat", -101, "Rx CRC error!: 0x34 vs 0x34, 0x35", "Rx CRC error!: 0x34 vs 0x34, 0x35"},
-      {"short", -100, "expected ansver len != ret len: 10 vs 9", "expected ansver len != ret len: 10 vs 9"},
-      {"long", -100, "expected ansver len != ret len: 10 vs 11", "expected ansver len != ret len: 10 vs 11"},
+      {"crc_repeat", -101, "Rx CRC error!: 0x34 vs 0x34, 0x35",
+       "Rx CRC error!: 0x34 vs 0x34, 0x35"},
+      {"short", -100, "expected ansver len != ret len: 10 vs 9",
+       "expected ansver len != ret len: 10 vs 9"},
+      {"long", -100, "expected ansver len != ret len: 10 vs 11",
+       "expected ansver len != ret len: 10 vs 11"},
       {"errno", -100, io_error.c_str(), io_error.c_str()},
       {"ff", -101, "Tx CRC error: 0xff vs 0x9a", nullptr},
       {"zero", -101, "Tx CRC error: 0x0 vs 0x9a", "Tx CRC error: 0x0 vs 0xff"},
@@ -82,7 +85,7 @@ TEST_F(psectl_retry, each_answer_fault_ends_after_eleven_attempts) {
       SCOPED_TRACE(std::string(c.fault) + " on board row " + std::to_string(row));
       const char *descr = row == 0 ? c.proto2 : c.proto3;
       int code = c.code;
-      if (!descr) { // ten 0xFF bytes pass the echo test under protocols 3 and 4
+      if (!descr) {  // ten 0xFF bytes pass the echo test under protocols 3 and 4
         descr = "Cmd num error!: 0xff vs 0x41";
         code = -102;
       }
@@ -97,7 +100,8 @@ TEST_F(psectl_retry, transfer_that_moves_nothing_is_a_send_failure) {
   sb.board(0);
   sb.set("fault.41", "empty");
   run_result r = sb.run({"-action", "get_fw_ver"});
-  EXPECT_EQ(r.out.rfind("{\n  error: -100,\n  err_descr: \"can't send spi message: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("{\n  error: -100,\n  err_descr: \"can't send spi message: ", 0), 0u)
+      << r.out;
   EXPECT_EQ(r.status, 156);
 }
 
@@ -122,4 +126,4 @@ TEST_F(psectl_retry, crc_echo_follows_the_protocol_not_the_controller) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ const std::string &log_entry::operator[](const std::string &key) const {
 sandbox::sandbox() {
   const char *tmp = getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/psectl-test.XXXXXX";
-  if (!mkdtemp(templ.data()))
-    throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   root_ = templ;
   std::filesystem::create_directories(root_ + "/tmp/sysinfo");
   std::filesystem::create_directories(root_ + "/etc/config");
@@ -33,7 +32,8 @@ sandbox::~sandbox() {
 }
 
 void sandbox::board(int row) {
-  static const char *const names[] = {"rb-750p-pbr2", "mikrotik,routerboard-960pgs", "mikrotik,rb5009upr"};
+  static const char *const names[] = {"rb-750p-pbr2", "mikrotik,routerboard-960pgs",
+                                      "mikrotik,rb5009upr"};
   board_name(std::string(names[row]) + "\n");
   set("board", std::to_string(row));
 }
@@ -54,8 +54,7 @@ void sandbox::set(const std::string &key, const std::string &value) {
 
 void sandbox::write_conf() const {
   std::string text;
-  for (const auto &[k, v] : conf_)
-    text += k + "=" + v + "\n";
+  for (const auto &[k, v] : conf_) text += k + "=" + v + "\n";
   // Replace the file in one step: a running simulator never reads half of it.
   write_text(root_ + "/sim.conf.tmp", text);
   std::filesystem::rename(root_ + "/sim.conf.tmp", root_ + "/sim.conf");
@@ -83,21 +82,21 @@ run_result sandbox::run_merged(const std::vector<std::string> &args) {
   return r;
 }
 
-child *sandbox::spawn(const std::vector<std::string> &args) { return start_psectl(root_, args, false); }
+child *sandbox::spawn(const std::vector<std::string> &args) {
+  return start_psectl(root_, args, false);
+}
 
 std::vector<log_entry> sandbox::log(const std::string &kind) const {
   std::vector<log_entry> entries;
   std::istringstream in(read_text(root_ + "/sim.log"));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> tokens = words(line);
-    if (tokens.empty() || (!kind.empty() && tokens[0] != kind))
-      continue;
+    if (tokens.empty() || (!kind.empty() && tokens[0] != kind)) continue;
     log_entry e;
     e.kind = tokens[0];
     for (size_t i = 1; i < tokens.size(); ++i) {
       size_t eq = tokens[i].find('=');
-      if (eq != std::string::npos)
-        e.fields[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
+      if (eq != std::string::npos) e.fields[tokens[i].substr(0, eq)] = tokens[i].substr(eq + 1);
     }
     entries.push_back(e);
   }
@@ -109,8 +108,7 @@ std::string sandbox::state() const { return read_text(root_ + "/sim.state"); }
 std::vector<std::string> words(const std::string &text) {
   std::vector<std::string> out;
   std::istringstream in(text);
-  for (std::string w; in >> w;)
-    out.push_back(w);
+  for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
 
@@ -125,8 +123,7 @@ std::string hex(const std::string &spaced) {
 unsigned crc8(const std::vector<unsigned> &bytes) {
   unsigned crc = 0;
   for (unsigned b : bytes)
-    for (int i = 0; i < 8; ++i, b >>= 1)
-      crc = ((crc ^ b) & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
+    for (int i = 0; i < 8; ++i, b >>= 1) crc = ((crc ^ b) & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
   return crc;
 }
 
@@ -137,8 +134,7 @@ std::string frame(unsigned cmd, unsigned a1, unsigned a2) {
 }
 
 std::string error_object(int code, const std::string &descr) {
-  if (descr.empty())
-    return "{\n  error: " + std::to_string(code) + "\n}\n";
+  if (descr.empty()) return "{\n  error: " + std::to_string(code) + "\n}\n";
   return "{\n  error: " + std::to_string(code) + ",\n  err_descr: \"" + descr + "\"\n}\n";
 }
 
@@ -154,4 +150,4 @@ void write_text(const std::string &path, const std::string &text) {
   out << text;
 }
 
-} // namespace psectl_test
+}  // namespace psectl_test

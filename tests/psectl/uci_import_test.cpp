@@ -1,8 +1,8 @@
 // Applying port modes from the "network" package of the configuration store.
 #include "harness.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
 
 using namespace psectl_test;
@@ -10,7 +10,7 @@ using namespace psectl_test;
 namespace {
 
 class psectl_uci : public ::testing::Test {
-protected:
+ protected:
   sandbox sb;
   run_result load(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"-action", "load_poe_from_uci"};
@@ -21,8 +21,7 @@ protected:
   std::vector<std::string> port_frames() const {
     std::vector<std::string> out;
     for (const auto &x : sb.transfers())
-      if (x["tx"].rfind("44", 0) == 0)
-        out.push_back(x["tx"]);
+      if (x["tx"].rfind("44", 0) == 0) out.push_back(x["tx"]);
     return out;
   }
 };
@@ -35,8 +34,9 @@ std::string result(int processed, const std::string &config) {
 TEST_F(psectl_uci, changed_port_is_sent_and_reported) {
   sb.board(1);
   sb.set("modes", "1,1,1,1");
-  sb.network("config interface 'lan'\n\toption port0 '0'\n\n"
-             "config sandrel 'poe'\n\toption port1 '0'\n\toption port2 '1'\n");
+  sb.network(
+      "config interface 'lan'\n\toption port0 '0'\n\n"
+      "config sandrel 'poe'\n\toption port1 '0'\n\toption port2 '1'\n");
   run_result r = load();
   EXPECT_EQ(r.out, result(1, "[ on, off, on, on ]"));
   EXPECT_EQ(r.status, 0);
@@ -55,7 +55,8 @@ TEST_F(psectl_uci, nothing_to_apply_leaves_the_controller_alone) {
       {"config interface 'lan'\n\toption ifname 'eth0'\n", "no section of the type"},
       {"", "package without sections"},
       {"config sandrel\n\tlist port0 '1'\n\tlist port0 '0'\n", "list options are skipped"},
-      {"config sandrel\n\toption port4 'bad'\n\toption port9 '1'\n", "ports beyond the board are not read"},
+      {"config sandrel\n\toption port4 'bad'\n\toption port9 '1'\n",
+       "ports beyond the board are not read"},
       {"config sandrel\n\toption port0 '2nd'\n", "only the first character counts"},
   };
   for (const auto &c : cases) {
@@ -78,7 +79,8 @@ TEST_F(psectl_uci, protocol_4_starts_from_unknown_modes_and_sends_every_named_po
   run_result r = load();
   EXPECT_EQ(r.out, result(3, "[ auto, n/a, n/a, on, n/a, n/a, n/a, off ]"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 2), frame(0x44, 5, 1), frame(0x44, 1, 0)}));
+  EXPECT_EQ(port_frames(),
+            (std::vector<std::string>{frame(0x44, 8, 2), frame(0x44, 5, 1), frame(0x44, 1, 0)}));
   EXPECT_EQ(sb.transfers().size(), 3u) << "no configuration request under protocol 4";
 
   sandbox empty;
@@ -92,11 +94,13 @@ TEST_F(psectl_uci, protocol_4_starts_from_unknown_modes_and_sends_every_named_po
 TEST_F(psectl_uci, two_sections_can_set_one_port_twice) {
   sb.board(0);
   sb.set("modes", "0,0,0,0");
-  sb.network("config sandrel 'a'\n\toption port0 '1'\n\toption port2 '1'\n\n"
-             "config sandrel 'b'\n\toption port0 '2'\n\toption port2 '1'\n");
+  sb.network(
+      "config sandrel 'a'\n\toption port0 '1'\n\toption port2 '1'\n\n"
+      "config sandrel 'b'\n\toption port0 '2'\n\toption port2 '1'\n");
   run_result r = load();
   EXPECT_EQ(r.out, result(3, "[ auto, off, on, off ]"));
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 4, 1), frame(0x44, 2, 1), frame(0x44, 4, 2)}));
+  EXPECT_EQ(port_frames(),
+            (std::vector<std::string>{frame(0x44, 4, 1), frame(0x44, 2, 1), frame(0x44, 4, 2)}));
 }
 
 TEST_F(psectl_uci, configured_section_type_is_used) {
@@ -122,14 +126,16 @@ TEST_F(psectl_uci, wrong_value_ends_with_minus_23_keeping_earlier_settings) {
     sandbox box;
     box.board(0);
     box.set("modes", "0,0,0,0");
-    box.network(std::string("config sandrel\n\toption port1 '2'\n\toption port3 ") + c.value + "\n");
+    box.network(std::string("config sandrel\n\toption port1 '2'\n\toption port3 ") + c.value +
+                "\n");
     run_result r = box.run({"-action", "load_poe_from_uci"});
     SCOPED_TRACE(c.value);
     EXPECT_EQ(r.out, error_object(-23, c.descr));
     EXPECT_EQ(r.status, 233);
     // Port 1 was set before the bad option was met, and stays set.
     run_result after = box.run({"-action", "get_poe"});
-    EXPECT_EQ(after.out.substr(0, after.out.find('\n', 2) + 1), "{\n  poe_config: [ off, auto, off, off ]\n");
+    EXPECT_EQ(after.out.substr(0, after.out.find('\n', 2) + 1),
+              "{\n  poe_config: [ off, auto, off, off ]\n");
   }
 }
 
@@ -147,14 +153,16 @@ TEST_F(psectl_uci, package_that_does_not_load_ends_with_minus_22) {
 TEST_F(psectl_uci, unparsable_lines_are_skipped_and_the_rest_applied) {
   sb.board(1);
   sb.set("modes", "1,1,1,1");
-  sb.network("config interface 'poe'\n\toption port3 '0'\n"
-             "config sandrel 'poe'\n\toption port0 '0' extra\n\tbogus line\n"
-             "config sandrel 'bad-name'\n\toption port1 '2'\n"
-             "\toption port2 '0\n");
+  sb.network(
+      "config interface 'poe'\n\toption port3 '0'\n"
+      "config sandrel 'poe'\n\toption port0 '0' extra\n\tbogus line\n"
+      "config sandrel 'bad-name'\n\toption port1 '2'\n"
+      "\toption port2 '0\n");
   run_result r = load();
   EXPECT_EQ(r.out, result(3, "[ off, auto, on, off ]"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 4, 0), frame(0x44, 3, 2), frame(0x44, 1, 0)}));
+  EXPECT_EQ(port_frames(),
+            (std::vector<std::string>{frame(0x44, 4, 0), frame(0x44, 3, 2), frame(0x44, 1, 0)}));
 }
 
 // Saved, not yet committed changes ("uci set" without commit) apply on top
@@ -163,8 +171,9 @@ TEST_F(psectl_uci, saved_changes_are_applied) {
   sb.board(1);
   sb.set("modes", "1,1,1,1");
   sb.network("config sandrel 'poe'\n\toption port0 '0'\n\toption port1 '0'\n");
-  sb.file("tmp/.uci/network", "network.poe.port1='2'\n-network.poe.port0\n+network.cfg0a1b2c=sandrel\n"
-                              "network.cfg0a1b2c.port3='0'\nsystem.poe.port2='0'\n");
+  sb.file("tmp/.uci/network",
+          "network.poe.port1='2'\n-network.poe.port0\n+network.cfg0a1b2c=sandrel\n"
+          "network.cfg0a1b2c.port3='0'\nsystem.poe.port2='0'\n");
   run_result r = load();
   EXPECT_EQ(r.out, result(2, "[ on, auto, on, off ]"));
   EXPECT_EQ(r.status, 0);
@@ -198,7 +207,8 @@ TEST_F(psectl_uci, periodic_run_applies_a_changed_configuration_next_cycle) {
   run_result r = c->finish();
   EXPECT_EQ(r.out, first + "\n" + result(2, "[ on, n/a, auto, n/a, n/a, n/a, n/a, n/a ]") + "\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 1), frame(0x44, 6, 2)}));
+  EXPECT_EQ(port_frames(),
+            (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 1), frame(0x44, 6, 2)}));
 }
 
 TEST_F(psectl_uci, periodic_run_applies_a_saved_change_next_cycle) {
@@ -216,4 +226,4 @@ TEST_F(psectl_uci, periodic_run_applies_a_saved_change_next_cycle) {
   EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 8, 0)}));
 }
 
-} // namespace
+}  // namespace

@@ -32,7 +32,8 @@ struct Entry {
 };
 
 // Value area, then the index, `spare` padding bytes and the trailer.
-std::string archive_bytes(const std::string &values, const std::vector<Entry> &entries, size_t spare = 0) {
+std::string archive_bytes(const std::string &values, const std::vector<Entry> &entries,
+                          size_t spare = 0) {
   std::string out = values;
   for (const Entry &e : entries) {
     put_be32(out, e.key);
@@ -178,15 +179,22 @@ TEST_F(Archive, BinarySearchFindsEveryKeyAndOnlyThose) {
 }
 
 TEST_F(Archive, ExtremeKeys) {
-  catalog_archive *a = archive_open(write(keyed_archive({0, 5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF})).c_str());
+  catalog_archive *a =
+      archive_open(write(keyed_archive({0, 5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF})).c_str());
   ASSERT_NE(a, nullptr);
   struct Case {
     uint32_t key;
     const char *expected;
   };
   const Case cases[] = {
-      {0, "v0"}, {5, "v5"}, {0x7FFFFFFF, "v2147483647"}, {0x80000000, "v2147483648"},
-      {0xFFFFFFFF, "v4294967295"}, {1, "(none)"}, {0xFFFFFFFE, "(none)"}, {0x80000001, "(none)"},
+      {0, "v0"},
+      {5, "v5"},
+      {0x7FFFFFFF, "v2147483647"},
+      {0x80000000, "v2147483648"},
+      {0xFFFFFFFF, "v4294967295"},
+      {1, "(none)"},
+      {0xFFFFFFFE, "(none)"},
+      {0x80000001, "(none)"},
   };
   for (const Case &c : cases) EXPECT_EQ(value_of(a, c.key), c.expected) << c.key;
   archive_close(a);

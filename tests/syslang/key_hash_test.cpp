@@ -32,11 +32,9 @@ TEST(SuperfastHash, KnownVectors) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"abc", 3, 3535673738u},
-      {"abc", 0, 3843582778u},
+      {"abc", 3, 3535673738u},  {"abc", 0, 3843582778u},
       {"\xff", 1, 0u},  // tail byte counts as -1: 1 + (-1) = 0 stays 0
-      {"\x7f", 1, 3606367026u},
-      {"Open file", 9, 1875452210u},
+      {"\x7f", 1, 3606367026u}, {"Open file", 9, 1875452210u},
   };
   for (const Case &c : cases)
     EXPECT_EQ(hash_of(c.bytes, c.seed), c.expected) << c.bytes << " seed " << c.seed;
@@ -52,11 +50,16 @@ TEST(SuperfastHash, ThirdTailByteIsSigned) {
   auto reference = [](const unsigned char *p, uint32_t seed, bool sign) {
     uint32_t h = seed + (p[0] | (p[1] << 8));
     h ^= h << 16;
-    uint32_t third = sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[2])))
-                          : p[2];
+    uint32_t third =
+        sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[2]))) : p[2];
     h ^= third << 18;
     h += h >> 11;
-    h ^= h << 3; h += h >> 5; h ^= h << 4; h += h >> 17; h ^= h << 25; h += h >> 6;
+    h ^= h << 3;
+    h += h >> 5;
+    h ^= h << 4;
+    h += h >> 17;
+    h ^= h << 25;
+    h += h >> 6;
     return h;
   };
   const unsigned char bytes[] = {'a', 'b', 0xC3};
@@ -99,23 +102,37 @@ TEST(KeyHash, KeyStringsAndValues) {
   using namespace std::string_literals;
   const KeyCase cases[] = {
       {"whitespace folded", "  Open\t\tfile \n", std::nullopt, -1, "Open file"},
-      {"context and plural 1", "Open  file", "menu"s, 1, "menu\x01Open file\x02" "1"},
-      {"plural 0", "Open file", std::nullopt, 0, "Open file\x02" "0"},
-      {"plural 12 keeps tens digit", "Open file", std::nullopt, 12, "Open file\x02" "1\0"s},
-      {"plural 19 shares key of 12", "Open file", std::nullopt, 19, "Open file\x02" "1\0"s},
-      {"plural 99", "Open file", std::nullopt, 99, "Open file\x02" "9\0"s},
+      {"context and plural 1", "Open  file", "menu"s, 1,
+       "menu\x01Open file\x02"
+       "1"},
+      {"plural 0", "Open file", std::nullopt, 0,
+       "Open file\x02"
+       "0"},
+      {"plural 12 keeps tens digit", "Open file", std::nullopt, 12,
+       "Open file\x02"
+       "1\0"s},
+      {"plural 19 shares key of 12", "Open file", std::nullopt, 19,
+       "Open file\x02"
+       "1\0"s},
+      {"plural 99", "Open file", std::nullopt, 99,
+       "Open file\x02"
+       "9\0"s},
       {"plural 100", "Open file", std::nullopt, 100, std::nullopt},
       {"negative plural is none", "Open file", std::nullopt, -5, "Open file"},
       {"empty message", "", std::nullopt, -1, ""},
       {"empty message, empty context", "", ""s, -1, "\x01"},
       {"blank message after context", "   ", "x"s, -1, "x\x01"},
-      {"context normalised", " \r a \v b\f ", " c\td "s, -1, "c d\x01" "a b"},
+      {"context normalised", " \r a \v b\f ", " c\td "s, -1,
+       "c d\x01"
+       "a b"},
       {"zero byte is ordinary", "a\0b"s, std::nullopt, -1, "a\0b"s},
       {"high bytes are ordinary", "\xa0\x85 x", std::nullopt, -1, "\xa0\x85 x"},
       {"full buffer", nonspace(4096), std::nullopt, -1, nonspace(4096)},
       {"space after full buffer", nonspace(4096) + " ", std::nullopt, -1, std::nullopt},
       {"trailing space fills then drops", nonspace(4095) + " ", std::nullopt, -1, nonspace(4095)},
-      {"plural at 4092", nonspace(4092), std::nullopt, 1, nonspace(4092) + "\x02" "1"},
+      {"plural at 4092", nonspace(4092), std::nullopt, 1,
+       nonspace(4092) + "\x02"
+                        "1"},
       {"plural at 4093", nonspace(4093), std::nullopt, 1, std::nullopt},
       {"context fills buffer", "", nonspace(4096), -1, std::nullopt},
       {"context 4095 leaves room for separator", "", nonspace(4095), -1, nonspace(4095) + "\x01"},
@@ -158,7 +175,8 @@ TEST(KeyHash, WordAtATimeFoldingMatchesTheByteRules) {
 
   alignas(8) char buffer[128];
   for (const std::string &text : texts)
-    for (const std::optional<std::string> &context : {std::optional<std::string>(), std::optional("menu  bar "s)})
+    for (const std::optional<std::string> &context :
+         {std::optional<std::string>(), std::optional("menu  bar "s)})
       for (size_t shift = 0; shift < 8; ++shift) {
         std::copy(text.begin(), text.end(), buffer + shift);
         const uint32_t got = key_hash(buffer + shift, static_cast<int32_t>(text.size()),

@@ -10,10 +10,10 @@ using ucode_host::Value;
 
 TEST_F(ModuleTest, RegistersEveryFunctionFromLastRowToFirst) {
   const std::vector<std::string> expected = {
-      "statvfs", "sysinfo", "uname", "kill", "setgid", "getgid",
-      "setuid", "getuid", "crypt", "getpwnam", "getspnam", "hash",
-      "ntranslate", "translate", "get_translations", "change_catalog", "close_catalog",
-      "load_catalog"};
+      "statvfs",        "sysinfo",       "uname",       "kill",      "setgid",
+      "getgid",         "setuid",        "getuid",      "crypt",     "getpwnam",
+      "getspnam",       "hash",          "ntranslate",  "translate", "get_translations",
+      "change_catalog", "close_catalog", "load_catalog"};
   EXPECT_EQ(host.scope().keys(), expected);
   for (const std::string &name : expected)
     EXPECT_EQ(host.scope().member(name).type(), UC_CFUNCTION) << name;
@@ -36,7 +36,8 @@ TEST_F(ModuleTest, HashOfStrings) {
       {"empty string", {Value::string("")}, "0"},
       {"empty string with seed", {Value::string(""), Value::integer(77)}, "0"},
       {"signed tail byte", {Value::string("\xff"), Value::integer(1)}, "0"},
-      {"extra arguments ignored", {Value::string("\x7f"), Value::integer(1), Value::string("x")},
+      {"extra arguments ignored",
+       {Value::string("\x7f"), Value::integer(1), Value::string("x")},
        "3606367026"},
       {"text not a string", {Value::integer(3)}, "null"},
       {"no text", {}, "null"},

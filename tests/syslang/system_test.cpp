@@ -128,7 +128,7 @@ TEST_F(SystemFunctions, GetIdsAreSignedIntegers) {
 TEST_F(SystemFunctions, StatvfsCopiesEveryField) {
   Value st = host.call("statvfs", {S("/")});
   const Keys keys = {"bsize", "frsize", "blocks", "bfree", "bavail", "files",
-                     "ffree", "favail", "fsid", "flag", "namemax"};
+                     "ffree", "favail", "fsid",   "flag",  "namemax"};
   ASSERT_EQ(st.keys(), keys) << st.to_json();
   for (const std::string &k : keys) EXPECT_TRUE(st.member(k).is_unsigned()) << k;
 
@@ -145,14 +145,15 @@ TEST_F(SystemFunctions, StatvfsCopiesEveryField) {
 
 TEST_F(SystemFunctions, SysinfoCopiesEveryField) {
   Value info = host.call("sysinfo", {I(1), I(2)});
-  const Keys keys = {"uptime", "loads", "totalram", "freeram", "sharedram", "bufferram",
-                     "totalswap", "freeswap", "procs", "totalhigh", "freehigh", "mem_unit"};
+  const Keys keys = {"uptime",    "loads",    "totalram", "freeram",   "sharedram", "bufferram",
+                     "totalswap", "freeswap", "procs",    "totalhigh", "freehigh",  "mem_unit"};
   ASSERT_EQ(info.keys(), keys) << info.to_json();
   EXPECT_EQ(info.member("uptime").type(), UC_INTEGER);
   EXPECT_FALSE(info.member("uptime").is_unsigned());
   ASSERT_EQ(info.member("loads").size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(info.member("loads").at(i).is_unsigned());
-  for (size_t i = 2; i < keys.size(); ++i) EXPECT_TRUE(info.member(keys[i]).is_unsigned()) << keys[i];
+  for (size_t i = 2; i < keys.size(); ++i)
+    EXPECT_TRUE(info.member(keys[i]).is_unsigned()) << keys[i];
 
   struct sysinfo ref;
   ASSERT_EQ(sysinfo(&ref), 0);
@@ -166,8 +167,9 @@ TEST_F(SystemFunctions, UnameReportsFiveNames) {
   struct utsname ref;
   ASSERT_EQ(uname(&ref), 0);
   const std::string expected = std::string("{\"sysname\":\"") + ref.sysname + "\",\"nodename\":\"" +
-                               ref.nodename + "\",\"release\":\"" + ref.release + "\",\"version\":\"" +
-                               ref.version + "\",\"machine\":\"" + ref.machine + "\"}";
+                               ref.nodename + "\",\"release\":\"" + ref.release +
+                               "\",\"version\":\"" + ref.version + "\",\"machine\":\"" +
+                               ref.machine + "\"}";
   EXPECT_EQ(host.call("uname").to_json(), expected);
 }
 
@@ -194,7 +196,8 @@ TEST_F(SystemFunctions, GetspnamKeepsSignedFields) {
   const std::string expected = std::string("{\"namp\":\"root\",\"pwdp\":\"") + sp->sp_pwdp +
                                "\",\"lstchg\":" + n(sp->sp_lstchg) + ",\"min\":" + n(sp->sp_min) +
                                ",\"max\":" + n(sp->sp_max) + ",\"warn\":" + n(sp->sp_warn) +
-                               ",\"inact\":" + n(sp->sp_inact) + ",\"expire\":" + n(sp->sp_expire) + "}";
+                               ",\"inact\":" + n(sp->sp_inact) + ",\"expire\":" + n(sp->sp_expire) +
+                               "}";
   EXPECT_EQ(host.call("getspnam", {S("root")}).to_json(), expected);
 }
 
@@ -207,7 +210,8 @@ TEST_F(SystemFunctions, CryptHashesWithEachMethod) {
       {"$1$saltsalt$", "$1$saltsalt$cIrgcdXxo0mpb22wHphLq1"},
       {"$5$saltsalt$", "$5$saltsalt$49/9YFbpUJeeKmhYqhW2979avhxSQ228IAIaALKs.a9"},
       {"$6$saltsalt$",
-       "$6$saltsalt$2SX99CLXfgNtck/wz/iTBSo0ZppJqfrO.TVXU.zE5LOVLcjA8ItNsdkimGDe1yNWQ8eQPMdoTvM7hLGy/7Ccc1"},
+       "$6$saltsalt$2SX99CLXfgNtck/wz/"
+       "iTBSo0ZppJqfrO.TVXU.zE5LOVLcjA8ItNsdkimGDe1yNWQ8eQPMdoTvM7hLGy/7Ccc1"},
       {"$5$rounds=1000$abc$", "$5$rounds=1000$abc$UI63wskFcZqXt9ROsOuQnFIGCWyfPpEa3yZzpzguZl7"},
       {"$9$unknown$", nullptr},
       {"", nullptr},

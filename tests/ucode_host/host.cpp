@@ -33,8 +33,7 @@ std::string default_module_path() {
 
 Host::Host() : Host(default_module_path()) {}
 
-Host::Host(const std::string &module_path)
-    : vm_(new uc_vm), baseline_(store::live_values()) {
+Host::Host(const std::string &module_path) : vm_(new uc_vm), baseline_(store::live_values()) {
   vm_->host = this;
   scope_ = Value::adopt(ucv_object_new(vm_));
   entry_function entry = load_entry(module_path, load_error_);
@@ -89,7 +88,8 @@ std::vector<std::string> Host::finish() {
   if (!vm_->stack.empty())
     faults.push_back(std::to_string(vm_->stack.size()) + " values left on the stack");
   const int64_t leaked = store::live_values() - baseline_;
-  if (leaked != 0) faults.push_back(std::to_string(leaked) + " values leaked (created and never released)");
+  if (leaked != 0)
+    faults.push_back(std::to_string(leaked) + " values leaked (created and never released)");
   return faults;
 }
 

@@ -142,7 +142,8 @@ class HostCalls : public ModuleTest {
 };
 
 TEST_F(HostCalls, CallBackIntoScript) {
-  Value ok = host.function([](Host &, std::span<const Value>) { return Value::string("ok, done"); });
+  Value ok =
+      host.function([](Host &, std::span<const Value>) { return Value::string("ok, done"); });
   Value boom = host.function([](Host &h, std::span<const Value>) {
     h.raise(EXCEPTION_USER, "boom");
     return Value::string("ignored result");
@@ -160,7 +161,11 @@ TEST_F(HostCalls, CallBackIntoScript) {
       {"later call clears the exception", {boom, ok}, {5, 0}, "\"ok, done\"", -1},
       {"exception after success", {ok, boom}, {0, 5}, "null", 5},
       {"not callable", {Value::integer(3)}, {3}, "null", 3},
-      {"not callable, then success", {Value::string("nope, not a fn"), ok}, {3, 0}, "\"ok, done\"", -1},
+      {"not callable, then success",
+       {Value::string("nope, not a fn"), ok},
+       {3, 0},
+       "\"ok, done\"",
+       -1},
   };
   for (const Case &c : cases) {
     g_codes.clear();
@@ -184,7 +189,7 @@ TEST(HostFaults, ReportsLeaksAndStackMisuse) {
   Host host;
   ASSERT_TRUE(host.ok()) << host.load_error();
   uc_value_t *leaked = ucv_array_new_length(host.vm(), 0);  // released only after the check
-  uc_vm_stack_peek(host.vm(), 0);      // nothing on the stack
+  uc_vm_stack_peek(host.vm(), 0);                           // nothing on the stack
   host.call("no_such_function");
   const std::vector<std::string> faults = host.finish();
   ucv_put(leaked);

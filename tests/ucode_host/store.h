@@ -46,7 +46,9 @@ constexpr int64_t small_int_max = (int64_t{1} << 58) - 1;
 
 inline uintptr_t bits(const uc_value_t *v) { return reinterpret_cast<uintptr_t>(v); }
 inline bool tagged(const uc_value_t *v) { return (bits(v) & 1) != 0; }
-inline uc_type_t tag_type(const uc_value_t *v) { return static_cast<uc_type_t>((bits(v) >> 1) & 7); }
+inline uc_type_t tag_type(const uc_value_t *v) {
+  return static_cast<uc_type_t>((bits(v) >> 1) & 7);
+}
 inline uc_value_t *from_bits(uintptr_t b) { return reinterpret_cast<uc_value_t *>(b); }
 
 // Number of heap values alive in the process, and a new counted one.

@@ -30,7 +30,8 @@ Value Value::array(std::initializer_list<Value> items) {
 
 Value Value::object(std::initializer_list<std::pair<std::string, Value>> members) {
   Value obj(ucv_object_new(nullptr));
-  for (const auto &member : members) ucv_object_add(obj.v_, member.first.c_str(), ucv_get(member.second.v_));
+  for (const auto &member : members)
+    ucv_object_add(obj.v_, member.first.c_str(), ucv_get(member.second.v_));
   return obj;
 }
 
@@ -58,9 +59,7 @@ std::string Value::as_string() const {
 
 size_t Value::size() const { return type() == UC_ARRAY ? v_->items.size() : 0; }
 
-Value Value::at(size_t i) const {
-  return i < size() ? borrow(v_->items[i]) : Value();
-}
+Value Value::at(size_t i) const { return i < size() ? borrow(v_->items[i]) : Value(); }
 
 std::vector<std::string> Value::keys() const {
   std::vector<std::string> out;
@@ -100,15 +99,20 @@ void quote(std::string &out, const std::string &text) {
 std::string Value::to_json() const {
   std::string out;
   switch (type()) {
-    case UC_NULL: return "null";
-    case UC_BOOLEAN: return as_bool() ? "true" : "false";
-    case UC_INTEGER: return is_unsigned() ? std::to_string(as_uint()) : std::to_string(as_int());
+    case UC_NULL:
+      return "null";
+    case UC_BOOLEAN:
+      return as_bool() ? "true" : "false";
+    case UC_INTEGER:
+      return is_unsigned() ? std::to_string(as_uint()) : std::to_string(as_int());
     case UC_DOUBLE: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.17g", as_double());
       return buf;
     }
-    case UC_STRING: quote(out, as_string()); return out;
+    case UC_STRING:
+      quote(out, as_string());
+      return out;
     case UC_ARRAY:
       out.push_back('[');
       for (size_t i = 0; i < size(); ++i) {

@@ -23,7 +23,8 @@ void destroy(uc_value_t *v) {
 
 uc_value_t *make_int(int64_t n, bool is_unsigned) {
   if (n >= small_int_min && n <= small_int_max && !(is_unsigned && n < 0))
-    return from_bits((static_cast<uintptr_t>(n) << 5) | (is_unsigned ? 16u : 0u) | (UC_INTEGER << 1) | 1);
+    return from_bits((static_cast<uintptr_t>(n) << 5) | (is_unsigned ? 16u : 0u) |
+                     (UC_INTEGER << 1) | 1);
   uc_value_t *v = heap(UC_INTEGER);
   v->integer = n;
   v->is_unsigned = is_unsigned;

@@ -20,7 +20,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr std::array<std::string_view, 14> operator_words = {
     "return", "typeof", "instanceof", "in",   "of", "new",  "delete",
     "void",   "throw",  "case",       "else", "do", "elif", "yield"};
-constexpr std::array<std::string_view, 4> end_words = {"endif", "endfor", "endwhile", "endfunction"};
+constexpr std::array<std::string_view, 4> end_words = {"endif", "endfor", "endwhile",
+                                                       "endfunction"};
 
 template <size_t N>
 bool one_of(std::string_view word, const std::array<std::string_view, N> &words) {
@@ -116,8 +117,10 @@ size_t Lexer::code(Block block) {
       operand_ended_ = head_next_ = false;
     } else if (c == '}') {
       copy(1);
-      if (levels.size() > 1 && top.braces == 0) levels.pop_back();
-      else if (top.braces > 0) --top.braces;
+      if (levels.size() > 1 && top.braces == 0)
+        levels.pop_back();
+      else if (top.braces > 0)
+        --top.braces;
       operand_ended_ = levels.back().literal;
       head_next_ = false;
     } else if (c == '(') {
@@ -136,8 +139,8 @@ size_t Lexer::code(Block block) {
     } else if (is_word_byte(static_cast<unsigned char>(c))) {
       // A name, keyword or number (with its decimal point).
       size_t end = pos_;
-      while (end < in_.size() &&
-             (is_word_byte(static_cast<unsigned char>(in_[end])) || (is_digit(c) && in_[end] == '.')))
+      while (end < in_.size() && (is_word_byte(static_cast<unsigned char>(in_[end])) ||
+                                  (is_digit(c) && in_[end] == '.')))
         ++end;
       word(in_.substr(pos_, end - pos_));
     } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -185,8 +188,10 @@ void Lexer::word(std::string_view w) {
     return;
   }
   out_.append(w);
-  if (w == "if" || w == "for" || w == "while" || w == "function") head_next_ = true;
-  else operand_ended_ = !one_of(w, operator_words);
+  if (w == "if" || w == "for" || w == "while" || w == "function")
+    head_next_ = true;
+  else
+    operand_ended_ = !one_of(w, operator_words);
 }
 
 // A string in single or double quotes; it ends at its closing quote or,
@@ -210,9 +215,12 @@ void Lexer::regexp() {
   while (more() && in_[pos_] != '\n') {
     char c = in_[pos_];
     copy(c == '\\' ? 2 : 1);
-    if (c == '[') in_class = true;
-    else if (c == ']') in_class = false;
-    else if (c == '/' && !in_class) break;
+    if (c == '[')
+      in_class = true;
+    else if (c == ']')
+      in_class = false;
+    else if (c == '/' && !in_class)
+      break;
   }
   while (more() && is_word_byte(static_cast<unsigned char>(in_[pos_]))) copy(1);
   operand_ended_ = true;

@@ -14,7 +14,8 @@
 #include "source_filter.h"
 
 int main(int argc, char **argv) {
-  if (argc != 4 || (std::string_view(argv[1]) != "script" && std::string_view(argv[1]) != "template")) {
+  if (argc != 4 ||
+      (std::string_view(argv[1]) != "script" && std::string_view(argv[1]) != "template")) {
     std::fprintf(stderr, "Usage: mkpot-filter script|template INPUT OUTPUT\n");
     return 2;
   }
@@ -27,7 +28,8 @@ int main(int argc, char **argv) {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return fail("cannot read", argv[2]);
-  auto kind = std::string_view(argv[1]) == "script" ? mkpot::SourceKind::script : mkpot::SourceKind::template_text;
+  auto kind = std::string_view(argv[1]) == "script" ? mkpot::SourceKind::script
+                                                    : mkpot::SourceKind::template_text;
   std::string out = mkpot::filter_source(text.str(), kind);
   std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
   if (!file.write(out.data(), static_cast<std::streamsize>(out.size())) || !file.flush())

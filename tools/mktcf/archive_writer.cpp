@@ -26,7 +26,8 @@ std::string archive_bytes(const std::vector<archive_entry> &entries) {
   uint64_t values = 0;
   for (const archive_entry &e : entries) values += e.value.size();
   uint64_t size = values + 16 * uint64_t{entries.size()} + 4;
-  if (size > UINT32_MAX) throw input_error("the archive would reach 4 GiB, more than its format holds");
+  if (size > UINT32_MAX)
+    throw input_error("the archive would reach 4 GiB, more than its format holds");
 
   std::string out;
   out.reserve(size);
@@ -55,8 +56,10 @@ void write_file_atomically(const std::string &path, const std::string &bytes) {
   for (size_t done = 0; !failed && done < bytes.size();) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failed = "cannot write";
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      failed = "cannot write";
+    else
+      done += static_cast<size_t>(n);
   }
   if (!failed && fsync(fd) != 0) failed = "cannot flush to disk";
   if (close(fd) != 0 && !failed) failed = "cannot close";

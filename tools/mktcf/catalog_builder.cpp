@@ -11,9 +11,9 @@ namespace {
 
 // One text destined for one key.
 struct slot {
-  size_t message;      // index into the messages
-  int form;            // plural form, or -1 for the singular key
-  bool copy;           // msgstr[0] of a plural message under its singular key
+  size_t message;  // index into the messages
+  int form;        // plural form, or -1 for the singular key
+  bool copy;       // msgstr[0] of a plural message under its singular key
   const std::string *value;
 };
 
@@ -61,8 +61,8 @@ std::string collision_text(const std::vector<source_message> &msgs, uint32_t key
     why = "the texts differ only in whitespace";
   else
     why = "the keys collide";
-  return describe(mb) + " has the same key (" + std::to_string(key) + ") as " + describe(ma) + ": " +
-         why;
+  return describe(mb) + " has the same key (" + std::to_string(key) + ") as " + describe(ma) +
+         ": " + why;
 }
 
 uint32_t key_of(const source_message &m, int form) {

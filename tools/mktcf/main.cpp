@@ -64,19 +64,22 @@ std::string read_whole_file(const std::string &path) {
   return data;
 }
 
-int compile(const std::vector<std::string> &inputs, const std::string &output, bool skip_collisions) {
+int compile(const std::vector<std::string> &inputs, const std::string &output,
+            bool skip_collisions) {
   std::vector<mktcf::source_message> messages;
   for (const std::string &path : inputs) {
     std::string data = read_whole_file(path);
     bool mo = mktcf::looks_like_mo(data);
     auto part = mo ? mktcf::read_mo(data, path) : mktcf::read_po(data, path);
     if (uint32_t skipped = mo ? mktcf::mo_system_dependent_messages(data, path) : 0)
-      std::fprintf(stderr, "mktcf: warning: %s: %u system-dependent messages (C format macros) left out\n",
+      std::fprintf(stderr,
+                   "mktcf: warning: %s: %u system-dependent messages (C format macros) left out\n",
                    path.c_str(), skipped);
     std::move(part.begin(), part.end(), std::back_inserter(messages));
   }
   mktcf::build_result built = mktcf::build_catalog(messages, skip_collisions);
-  for (const std::string &w : built.warnings) std::fprintf(stderr, "mktcf: warning: %s\n", w.c_str());
+  for (const std::string &w : built.warnings)
+    std::fprintf(stderr, "mktcf: warning: %s\n", w.c_str());
   mktcf::write_file_atomically(output, mktcf::archive_bytes(built.entries));
   return 0;
 }
@@ -107,11 +110,21 @@ int main(int argc, char **argv) {
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, "o:klh", longopts, nullptr)) != -1;) {
     switch (c) {
-      case 'o': output = optarg; break;
-      case 'k': skip_collisions = true; break;
-      case 'l': listing = true; break;
-      case 'h': std::fputs(usage_text, stdout); return 0;
-      default: return usage_error((std::string("unknown option or missing value: ") + argv[optind - 1]).c_str());
+      case 'o':
+        output = optarg;
+        break;
+      case 'k':
+        skip_collisions = true;
+        break;
+      case 'l':
+        listing = true;
+        break;
+      case 'h':
+        std::fputs(usage_text, stdout);
+        return 0;
+      default:
+        return usage_error(
+            (std::string("unknown option or missing value: ") + argv[optind - 1]).c_str());
     }
   }
   std::vector<std::string> inputs(argv + optind, argv + argc);

@@ -18,7 +18,9 @@ class mo_file {
 
   uint32_t u32(uint64_t offset) const {
     if (offset + 4 > data_.size()) fail("truncated file");
-    auto b = [&](uint64_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data_[offset + i])); };
+    auto b = [&](uint64_t i) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(data_[offset + i]));
+    };
     if (swapped_) return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
     return b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
   }

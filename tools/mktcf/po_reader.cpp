@@ -80,9 +80,12 @@ class po_parser {
     std::string_view rest = line.substr(len);
     keyword kw;
     size_t form = 0;
-    if (word == "msgctxt") kw = keyword::msgctxt;
-    else if (word == "msgid") kw = keyword::msgid;
-    else if (word == "msgid_plural") kw = keyword::msgid_plural;
+    if (word == "msgctxt")
+      kw = keyword::msgctxt;
+    else if (word == "msgid")
+      kw = keyword::msgid;
+    else if (word == "msgid_plural")
+      kw = keyword::msgid_plural;
     else if (word == "msgstr" && !rest.empty() && rest.front() == '[') {
       kw = keyword::msgstr_n;
       size_t close = rest.find(']');
@@ -92,8 +95,10 @@ class po_parser {
         form = form * 10 + static_cast<size_t>(c - '0');
       }
       rest.remove_prefix(close + 1);
-    } else if (word == "msgstr") kw = keyword::msgstr;
-    else fail("unknown keyword or stray text: \"" + c_escape(line.substr(0, 40)) + "\"");
+    } else if (word == "msgstr")
+      kw = keyword::msgstr;
+    else
+      fail("unknown keyword or stray text: \"" + c_escape(line.substr(0, 40)) + "\"");
     if (rest.empty() || (!is_blank(rest.front()) && rest.front() != '"'))
       fail("expected a quoted string after " + std::string(word));
     std::string value = parse_string(trim(rest));
@@ -111,7 +116,8 @@ class po_parser {
         return;
       case keyword::msgid:
         finish_entry();
-        if (has_msgid_) fail("msgid without msgstr for the message at line " + std::to_string(cur_.where.line));
+        if (has_msgid_)
+          fail("msgid without msgstr for the message at line " + std::to_string(cur_.where.line));
         if (!started_) start_entry();
         has_msgid_ = true;
         cur_.msgid = std::move(value);
@@ -174,14 +180,33 @@ class po_parser {
       if (i >= s.size()) fail("unterminated string");
       char e = s[i++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'a': out += '\a'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'v': out += '\v'; break;
-        case '\\': case '"': case '\'': case '?': out += e; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'a':
+          out += '\a';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'v':
+          out += '\v';
+          break;
+        case '\\':
+        case '"':
+        case '\'':
+        case '?':
+          out += e;
+          break;
         case 'x': {
           unsigned v = 0;
           size_t digits = 0;

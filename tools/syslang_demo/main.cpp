@@ -20,9 +20,12 @@ std::string render(const Value &v) {
   std::string out = "\"";
   for (char c : v.as_string()) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -47,11 +50,13 @@ void show_language(Host &host, const char *dir, const char *lang) {
   show(host, "translate", {text("Firmware upgrade")});  // fuzzy: not compiled
   show(host, "translate", {text("Factory reset")});     // untranslated
   for (int n : {0, 1, 2, 4, 5, 12, 22, 101})
-    show(host, "ntranslate", {Value::integer(n), text("%d device connected"), text("%d devices connected")});
+    show(host, "ntranslate",
+         {Value::integer(n), text("%d device connected"), text("%d devices connected")});
   for (int n : {1, 3, 25})
     show(host, "ntranslate",
          {Value::integer(n), text("%d port powered"), text("%d ports powered"), text("poe")});
-  show(host, "ntranslate", {Value::integer(3), text("%d new alarm"), text("%d new alarms")});  // not in the catalog
+  show(host, "ntranslate",
+       {Value::integer(3), text("%d new alarm"), text("%d new alarms")});  // not in the catalog
   size_t entries = 0;
   Value count = host.function([&](Host &, std::span<const Value>) {
     ++entries;

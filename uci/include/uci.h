@@ -84,11 +84,11 @@ struct uci_element {
 struct uci_mem_chunk;
 
 struct uci_context {
-	struct uci_list root;   /* loaded packages */
+	struct uci_list root; /* loaded packages */
 	enum uci_flags flags;
 	char *confdir;
 	char *savedir;
-	int err;                /* code of the last failed call */
+	int err; /* code of the last failed call */
 };
 
 struct uci_package {
@@ -149,8 +149,8 @@ UCI_API int uci_load(struct uci_context *ctx, const char *name, struct uci_packa
 
 /* Finds the element called name in list: UCI_OK with *e set, or
  * UCI_ERR_NOTFOUND with *e set to NULL. */
-UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e,
-			    struct uci_list *list, const char *name);
+UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e, struct uci_list *list,
+			    const char *name);
 
 /* Sets the directory that packages are loaded from. */
 UCI_API int uci_set_confdir(struct uci_context *ctx, const char *dir);

@@ -70,8 +70,8 @@ UCI_API int uci_set_savedir(struct uci_context *ctx, const char *dir)
 	return set_dir(ctx, ctx ? &ctx->savedir : nullptr, dir);
 }
 
-UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e,
-			    struct uci_list *list, const char *name)
+UCI_API int uci_lookup_next(struct uci_context *ctx, struct uci_element **e, struct uci_list *list,
+			    const char *name)
 {
 	if (!ctx)
 		return UCI_ERR_INVAL;

@@ -31,7 +31,8 @@ bool split_change(std::string_view word, change *c)
 	c->section = std::string_view(word.data() + dot + 1, word.size() - dot - 1);
 	dot = c->section.find('.');
 	if (dot != std::string_view::npos) {
-		c->option = std::string_view(c->section.data() + dot + 1, c->section.size() - dot - 1);
+		c->option =
+			std::string_view(c->section.data() + dot + 1, c->section.size() - dot - 1);
 		c->section = std::string_view(c->section.data(), dot);
 		if (!valid_name(c->option))
 			return false;

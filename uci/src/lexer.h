@@ -20,7 +20,7 @@ enum class token { word, end_of_statement, end_of_line, end_of_text, error };
 struct lexer {
 	const char *pos;
 	const char *end;
-	char *out;     // decoded words are written here, NUL-terminated
+	char *out; // decoded words are written here, NUL-terminated
 	char *out_end;
 };
 

@@ -23,7 +23,7 @@ struct parser {
 	uci_package *pkg;
 	uci_section *section; // the section that options go to
 	bool strict;
-	const char *why;      // what was wrong with the last statement
+	const char *why; // what was wrong with the last statement
 };
 
 int parse_error(parser &p, const char *why)
@@ -65,7 +65,8 @@ int do_config(parser &p, const statement &st)
 			uci_section *s = uci_to_section(e);
 			if (s->type != st.word[1]) {
 				if (p.strict)
-					return parse_error(p, "section named again with another type");
+					return parse_error(p,
+							   "section named again with another type");
 				if (!set_section_type(s, st.word[1]))
 					return UCI_ERR_MEM;
 			}

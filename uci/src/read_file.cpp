@@ -17,7 +17,10 @@ namespace {
 
 struct stream_guard {
 	FILE *f;
-	~stream_guard() { fclose(f); } // also drops the lock
+	~stream_guard()
+	{
+		fclose(f);
+	} // also drops the lock
 };
 
 // Reads the stream to its end into a malloc'd buffer; the size from stat
@@ -37,7 +40,8 @@ int read_all(FILE *f, size_t guess, file_text *out)
 		}
 		if (len < cap)
 			break;
-		char *bigger = cap <= SIZE_MAX / 2 ? static_cast<char *>(realloc(buf, cap * 2)) : nullptr;
+		char *bigger =
+			cap <= SIZE_MAX / 2 ? static_cast<char *>(realloc(buf, cap * 2)) : nullptr;
 		if (!bigger) {
 			free(buf);
 			return UCI_ERR_MEM;
