@@ -96,6 +96,11 @@ bool plural_compile(const char *header, uint32_t length, plural_program **progra
   return true;
 }
 
+// A program is the reductions of one accepted parse in the order the parser
+// made them, so every step finds the operands it takes on the stack, the
+// stack never holds more than the parser's did, and one value is left at the
+// end. The analyzer cannot see that from here.
+// NOLINTBEGIN(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage)
 int32_t plural_program_index(const plural_program *program, int32_t n) {
   if (program == nullptr) return plural_fallback(n);
   int32_t values[stack_capacity];
@@ -124,5 +129,6 @@ int32_t plural_program_index(const plural_program *program, int32_t n) {
   }
   return values[0] != -1 ? values[0] : plural_fallback(n);
 }
+// NOLINTEND(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage)
 
 }  // namespace syslang

@@ -16,6 +16,6 @@ namespace mkpot {
 
 enum class SourceKind { script, template_text };
 
-std::string filter_source(std::string_view source, SourceKind kind);
+std::string filter_source(std::string_view in, SourceKind kind);
 
 }  // namespace mkpot

@@ -60,12 +60,11 @@ char *file_path(const char *dir, const char *name)
 {
 	size_t dir_len = strlen(dir);
 	size_t name_len = strlen(name);
-	auto *path = static_cast<char *>(malloc(dir_len + name_len + 2));
+	size_t size = dir_len + name_len + 2;
+	auto *path = static_cast<char *>(malloc(size));
 	if (!path)
 		return nullptr;
-	memcpy(path, dir, dir_len);
-	path[dir_len] = '/';
-	memcpy(path + dir_len + 1, name, name_len + 1);
+	snprintf(path, size, "%s/%s", dir, name);
 	return path;
 }
 
