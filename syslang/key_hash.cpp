@@ -120,6 +120,13 @@ uint64_t folded(uint64_t word, uint64_t spaces) {
   return (word & ~replaced) | (0x20 * ones & replaced);
 }
 
+// How far a text was folded into the key buffer: the bytes before `at`, and
+// whether the last of them was whitespace (0x80) or not (0).
+struct fold_start {
+  int32_t at;
+  uint64_t previous_space;
+};
+
 struct key_buffer {
   unsigned char bytes[key_buffer_size];
   int32_t used = 0;
@@ -163,9 +170,10 @@ struct key_buffer {
   // skipped. The last few bytes are taken as a shorter word. Only within
   // eight bytes of the end of the buffer does it go byte by byte, where the
   // rule on a full buffer can bite.
-  bool append_normalised(const char *text, int32_t length) {
+  // `from` tells how much of the text is in the buffer already.
+  bool append_normalised(const char *text, int32_t length, fold_start from = {0, 0x80}) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
-    fold_state s{used, 0, 0x80};
+    fold_state s{used + from.at, from.at, from.previous_space};
     while (s.in < length) {
       if (key_buffer_size - s.out < 8) {
         if (s.out == key_buffer_size) return false;
@@ -217,10 +225,11 @@ int32_t put_suffix(unsigned char *p, int32_t plural_index) {
 // most 4092 bytes, when folding leaves it as long as it is: no whitespace
 // starts or ends it or follows other whitespace. The key string's length, the
 // hash's seed, is then known at the start, so the message is folded and
-// hashed in one pass, eight bytes at a time, with nothing stored. False when
-// folding would drop a byte; the key string must then be built.
+// hashed in one pass, eight bytes at a time. False as soon as folding would
+// drop a byte: the folded bytes before that point are in `out` then, and
+// `stop` tells where folding goes on.
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           uint32_t &key) {
+                           unsigned char *out, uint32_t &key, fold_start &stop) {
   unsigned char rest[16];
   const int32_t suffix = put_suffix(rest, plural_index);  // tried for its length only
   uint32_t h = static_cast<uint32_t>(length + suffix);
@@ -233,12 +242,17 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
   for (; length - at >= 8; at += 8) {
     const uint64_t word = read64(text + at);
     const uint64_t spaces = whitespace_bytes(word);
-    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
+    if ((spaces & ((spaces << 8) | previous_space)) != 0) {
+      stop = {at, previous_space};
+      return false;
+    }
     previous_space = spaces >> 56;
     const uint64_t f = folded(word, spaces);
+    write64(out + at, f);
     h = hash_group(hash_group(h, static_cast<uint32_t>(f)), static_cast<uint32_t>(f >> 32));
   }
   // The last 0 to 7 bytes of the message and the suffix: at most ten bytes.
+  stop = {at, previous_space};
   const int32_t count = length - at;
   const uint64_t word = count > 0 ? read_last(text, at, length) : 0;
   const uint64_t spaces = whitespace_bytes(word);
@@ -267,21 +281,25 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
 uint32_t key_hash(const char *message, int32_t message_length, const char *context,
                   int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
-  // Well inside the buffer no limit can bite, so a message that folding
-  // leaves as long as it is needs no key string built.
-  uint32_t key_value;
-  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4 &&
-      hash_unchanged_length(reinterpret_cast<const unsigned char *>(message),
-                            message_length > 0 ? message_length : 0, plural_index, key_value))
-    return key_value;
-
   key_buffer key;
-
-  if (context != nullptr) {
-    if (!key.append_normalised(context, context_length) || key.full()) return 0;
-    key.bytes[key.used++] = 0x01;
+  // Well inside the buffer no limit can bite, so a message that folding
+  // leaves as long as it is needs no key string built; one that it shortens
+  // goes on from where that shows.
+  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4) {
+    uint32_t value;
+    fold_start stop;
+    if (hash_unchanged_length(reinterpret_cast<const unsigned char *>(message),
+                              message_length > 0 ? message_length : 0, plural_index, key.bytes,
+                              value, stop))
+      return value;
+    if (!key.append_normalised(message, message_length, stop)) return 0;
+  } else {
+    if (context != nullptr) {
+      if (!key.append_normalised(context, context_length) || key.full()) return 0;
+      key.bytes[key.used++] = 0x01;
+    }
+    if (!key.append_normalised(message, message_length)) return 0;
   }
-  if (!key.append_normalised(message, message_length)) return 0;
 
   if (plural_index >= 0) {
     if (plural_index >= 100 || key.used > key_buffer_size - 4) return 0;
