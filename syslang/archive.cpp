@@ -1,5 +1,5 @@
 // Catalog archive reader: one shared read-only mapping per file, looked up
-// by an interpolation search over the big-endian index at its end.
+// by binary search over the big-endian index at its end.
 #include "archive.h"
 
 #include <bit>
@@ -20,21 +20,6 @@ inline uint32_t read_be32(const unsigned char *p) {
   memcpy(&v, p, sizeof v);
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
   return v;
-}
-
-// Estimates of a key's position tried before the search falls back to halving.
-constexpr int estimates = 4;
-
-// Halves the range without a branch on the probed key, which a processor
-// cannot predict. Entry `first` and the n - 1 after it: the one holding the key, or none.
-const index_entry *bisect(const index_entry *first, uint32_t n, uint32_t key) {
-  if (n == 0) return nullptr;
-  while (n > 1) {
-    const uint32_t half = n / 2;
-    first = read_be32((first + half)->raw) <= key ? first + half : first;
-    n -= half;
-  }
-  return read_be32(first->raw) == key ? first : nullptr;
 }
 
 // All sizes and offsets of the format are 32-bit.
@@ -92,43 +77,18 @@ void archive_close(catalog_archive *archive) {
   free(archive);
 }
 
-// The keys are hashes, close to uniformly spread over 32 bits: about count
-// keys to 2^32 key values. So the distance in key value from the nearer end of
-// the range, scaled by count / 2^32 (a multiplication, no division), estimates
-// how many entries away the key lies, and a few estimates usually land on it.
-// Each probe narrows the range to the side the key is on. Keys spread
-// unevenly (a hand-made archive) can make the estimates creep, so after a few
-// of them the rest of the range is halved, keeping the worst case logarithmic.
+// Halves the range without a branch on the probed key, which a processor
+// cannot predict: the last entry whose key is not above the key sought is
+// left, and compared once at the end.
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
   if (archive->count == 0) return nullptr;
-  const index_entry *index = archive->index;
-  uint32_t low = 0;
-  uint32_t high = archive->count - 1;
-  uint32_t low_key = entry_key(index);
-  uint32_t high_key = entry_key(index + high);
-  if (key <= low_key) return key == low_key ? index : nullptr;
-  if (key >= high_key) return key == high_key ? index + high : nullptr;
-
-  // From here low_key < key < high_key: the key can only lie strictly
-  // between low and high.
-  const uint64_t count = archive->count;
-  uint32_t probe = low + uint32_t(uint64_t(key - low_key) * count >> 32);
-  for (int left = estimates; left > 0 && high - low > 1; --left) {
-    probe = probe <= low ? low + 1 : probe >= high ? high - 1 : probe;  // strictly inside
-    const uint32_t probe_key = entry_key(index + probe);
-    if (probe_key == key) return index + probe;
-    if (probe_key < key) {
-      low = probe;
-      low_key = probe_key;
-      probe = low + uint32_t(uint64_t(key - low_key) * count >> 32);
-    } else {
-      high = probe;
-      high_key = probe_key;
-      const uint64_t back = uint64_t(high_key - key) * count >> 32;
-      probe = back < high ? high - uint32_t(back) : 0;
-    }
+  const index_entry *base = archive->index;
+  for (uint32_t n = archive->count; n > 1;) {
+    const uint32_t half = n / 2;
+    base = entry_key(base + half) <= key ? base + half : base;
+    n -= half;
   }
-  return bisect(index + low + 1, high - low - 1, key);
+  return entry_key(base) == key ? base : nullptr;
 }
 
 bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
