@@ -52,6 +52,51 @@ uint32_t signed_byte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
+// One step of the hash: a group of four bytes, read little-endian.
+uint32_t hash_group(uint32_t h, uint32_t group) {
+  h += group & 0xFFFF;
+  const uint32_t tmp = ((group >> 16) << 11) ^ h;
+  h = (h << 16) ^ tmp;
+  return h + (h >> 11);
+}
+
+uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
+  for (; groups > 0; --groups, p += 4) h = hash_group(h, read32(p));
+  return h;
+}
+
+// The 0 to 3 bytes after the last whole group, then the final mixing.
+uint32_t hash_end(uint32_t h, const unsigned char *p, uint32_t rest) {
+  switch (rest) {
+    case 3:
+      h += read16(p);
+      h ^= h << 16;
+      h ^= signed_byte(p[2]) << 18;
+      h += h >> 11;
+      break;
+    case 2:
+      h += read16(p);
+      h ^= h << 11;
+      h += h >> 17;
+      break;
+    case 1:
+      h += signed_byte(p[0]);
+      h ^= h << 10;
+      h += h >> 1;
+      break;
+    default:
+      break;
+  }
+
+  h ^= h << 3;
+  h += h >> 5;
+  h ^= h << 4;
+  h += h >> 17;
+  h ^= h << 25;
+  h += h >> 6;
+  return h;
+}
+
 bool is_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
 
 // Eight bytes at a time, in a 64-bit word holding them little-endian: the
@@ -74,6 +119,13 @@ uint64_t folded(uint64_t word, uint64_t spaces) {
   const uint64_t replaced = (spaces >> 7) * 0xFF;
   return (word & ~replaced) | (0x20 * ones & replaced);
 }
+
+// How far a text was folded into the key buffer: the bytes before `at`, and
+// whether the last of them was whitespace (0x80) or not (0).
+struct fold_start {
+  int32_t at;
+  uint64_t previous_space;
+};
 
 struct key_buffer {
   unsigned char bytes[key_buffer_size];
@@ -118,9 +170,10 @@ struct key_buffer {
   // skipped. The last few bytes are taken as a shorter word. Only within
   // eight bytes of the end of the buffer does it go byte by byte, where the
   // rule on a full buffer can bite.
-  bool append_normalised(const char *text, int32_t length) {
+  // `from` tells how much of the text is in the buffer already.
+  bool append_normalised(const char *text, int32_t length, fold_start from = {0, 0x80}) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
-    fold_state s{used, 0, 0x80};
+    fold_state s{used + from.at, from.at, from.previous_space};
     while (s.in < length) {
       if (key_buffer_size - s.out < 8) {
         if (s.out == key_buffer_size) return false;
@@ -152,73 +205,105 @@ struct key_buffer {
   }
 };
 
+// The plural suffix of an index from 0 to 99: 0x02 and the digit, or 0x02,
+// the tens digit and a zero byte for 10 to 99 (the suffix was always
+// formatted into three bytes including a terminator). None for a negative
+// index. Returns its length.
+int32_t put_suffix(unsigned char *p, int32_t plural_index) {
+  if (plural_index < 0) return 0;
+  p[0] = 0x02;
+  if (plural_index < 10) {
+    p[1] = static_cast<unsigned char>('0' + plural_index);
+    return 2;
+  }
+  p[1] = static_cast<unsigned char>('0' + plural_index / 10);
+  p[2] = 0x00;
+  return 3;
+}
+
+// The key of a message with no context, a plural index below 100 and at
+// most 4092 bytes, when folding leaves it as long as it is: no whitespace
+// starts or ends it or follows other whitespace. The key string's length, the
+// hash's seed, is then known at the start, so the message is folded and
+// hashed in one pass, eight bytes at a time. False as soon as folding would
+// drop a byte: the folded bytes before that point are in `out` then, and
+// `stop` tells where folding goes on.
+bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
+                           unsigned char *out, uint32_t &key, fold_start &stop) {
+  unsigned char rest[16];
+  const int32_t suffix = put_suffix(rest, plural_index);  // tried for its length only
+  uint32_t h = static_cast<uint32_t>(length + suffix);
+  if (h == 0) {
+    key = 0;  // an empty key string
+    return true;
+  }
+  uint64_t previous_space = 0x80;  // leading whitespace is dropped
+  int32_t at = 0;
+  for (; length - at >= 8; at += 8) {
+    const uint64_t word = read64(text + at);
+    const uint64_t spaces = whitespace_bytes(word);
+    if ((spaces & ((spaces << 8) | previous_space)) != 0) {
+      stop = {at, previous_space};
+      return false;
+    }
+    previous_space = spaces >> 56;
+    const uint64_t f = folded(word, spaces);
+    write64(out + at, f);
+    h = hash_group(hash_group(h, static_cast<uint32_t>(f)), static_cast<uint32_t>(f >> 32));
+  }
+  // The last 0 to 7 bytes of the message and the suffix: at most ten bytes.
+  stop = {at, previous_space};
+  const int32_t count = length - at;
+  const uint64_t word = count > 0 ? read_last(text, at, length) : 0;
+  const uint64_t spaces = whitespace_bytes(word);
+  if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
+  const uint64_t last_space = count > 0    ? spaces >> (8 * count - 8)
+                              : length > 0 ? previous_space
+                                           : 0;
+  if ((last_space & 0x80) != 0) return false;  // trailing whitespace is dropped
+  write64(rest, folded(word, spaces));
+  put_suffix(rest + count, plural_index);
+  const int32_t total = count + suffix;
+  h = hash_groups(h, rest, static_cast<uint64_t>(total / 4));
+  key = hash_end(h, rest + (total & ~3), static_cast<uint32_t>(total % 4));
+  return true;
+}
+
 }  // namespace
 
 uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   if (length == 0 || data == nullptr) return 0;
   const unsigned char *p = static_cast<const unsigned char *>(data);
-  uint32_t h = seed;
-
-  for (uint64_t groups = length / 4; groups > 0; --groups, p += 4) {
-    const uint32_t group = read32(p);
-    h += group & 0xFFFF;
-    const uint32_t tmp = ((group >> 16) << 11) ^ h;
-    h = (h << 16) ^ tmp;
-    h += h >> 11;
-  }
-
-  switch (length % 4) {
-    case 3:
-      h += read16(p);
-      h ^= h << 16;
-      h ^= signed_byte(p[2]) << 18;
-      h += h >> 11;
-      break;
-    case 2:
-      h += read16(p);
-      h ^= h << 11;
-      h += h >> 17;
-      break;
-    case 1:
-      h += signed_byte(p[0]);
-      h ^= h << 10;
-      h += h >> 1;
-      break;
-    default:
-      break;
-  }
-
-  h ^= h << 3;
-  h += h >> 5;
-  h ^= h << 4;
-  h += h >> 17;
-  h ^= h << 25;
-  h += h >> 6;
-  return h;
+  const uint32_t h = hash_groups(seed, p, length / 4);
+  return hash_end(h, p + length / 4 * 4, static_cast<uint32_t>(length % 4));
 }
 
 uint32_t key_hash(const char *message, int32_t message_length, const char *context,
                   int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
   key_buffer key;
-
-  if (context != nullptr) {
-    if (!key.append_normalised(context, context_length) || key.full()) return 0;
-    key.bytes[key.used++] = 0x01;
+  // Well inside the buffer no limit can bite, so a message that folding
+  // leaves as long as it is needs no key string built; one that it shortens
+  // goes on from where that shows.
+  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4) {
+    uint32_t value;
+    fold_start stop;
+    if (hash_unchanged_length(reinterpret_cast<const unsigned char *>(message),
+                              message_length > 0 ? message_length : 0, plural_index, key.bytes,
+                              value, stop))
+      return value;
+    if (!key.append_normalised(message, message_length, stop)) return 0;
+  } else {
+    if (context != nullptr) {
+      if (!key.append_normalised(context, context_length) || key.full()) return 0;
+      key.bytes[key.used++] = 0x01;
+    }
+    if (!key.append_normalised(message, message_length)) return 0;
   }
-  if (!key.append_normalised(message, message_length)) return 0;
 
   if (plural_index >= 0) {
     if (plural_index >= 100 || key.used > key_buffer_size - 4) return 0;
-    // Indices 10..99 keep only their tens digit followed by a zero byte: the
-    // suffix was always formatted into three bytes including a terminator.
-    key.bytes[key.used++] = 0x02;
-    if (plural_index < 10) {
-      key.bytes[key.used++] = static_cast<unsigned char>('0' + plural_index);
-    } else {
-      key.bytes[key.used++] = static_cast<unsigned char>('0' + plural_index / 10);
-      key.bytes[key.used++] = 0x00;
-    }
+    key.used += put_suffix(key.bytes + key.used, plural_index);
   }
 
   uint32_t n = static_cast<uint32_t>(key.used);

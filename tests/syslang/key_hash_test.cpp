@@ -186,6 +186,28 @@ TEST(KeyHash, WordAtATimeFoldingMatchesTheByteRules) {
       }
 }
 
+// Without a context, a message that folding leaves as long as it is gets
+// hashed as it is read, its last bytes together with the plural suffix.
+// Every length of message and of suffix, whitespace kept, replaced, or
+// dropped at either end or in a run, and the longest such message, must give
+// the key of the plain byte-by-byte rules.
+TEST(KeyHash, MessagesHashedWithoutAKeyString) {
+  const std::string base = "Could not\topen the file:\npermission denied";
+  std::vector<std::string> texts;
+  for (size_t length = 0; length <= 24; ++length) {
+    const std::string t = base.substr(0, length);
+    texts.insert(texts.end(), {t, t + " ", "\n" + t, t + "\t\tx", t + "\xff\x80"});
+  }
+  for (size_t length : {4091u, 4092u, 4093u}) texts.push_back(nonspace(length));
+  for (const std::string &text : texts)
+    for (int32_t plural : {-1, 0, 9, 10, 99}) {
+      const uint32_t got =
+          key_hash(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, plural);
+      EXPECT_EQ(got, fuzz_ref::key(text, std::nullopt, plural))
+          << '"' << text.substr(0, 40) << "\" (" << text.size() << ") plural " << plural;
+    }
+}
+
 TEST(KeyHash, PublishedKeys) {
   struct Case {
     KeyCase key;
