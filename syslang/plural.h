@@ -65,7 +65,8 @@ constexpr int32_t plural_fallback(int32_t n) { return n == 1 ? 0 : 1; }
 // Evaluates the rule found in one header text for `n`: the first "plural="
 // anywhere in the text, its expression read up to a terminator or the end of
 // the text (never beyond). Gives the fallback when there is no rule, the rule
-// is malformed, or its value is -1.
+// is malformed, or its value is -1. The reference that compiled rules are
+// checked against (plural_rule.cpp, linked by the tests, not the module).
 int32_t plural_header_index(const char *header, uint32_t length, int32_t n);
 
 // A header's plural rule compiled once: the reductions of its parse by the
