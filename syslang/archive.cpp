@@ -1,7 +1,14 @@
 // Catalog archive reader: one shared read-only mapping per file, looked up
 // by binary search over the big-endian index at its end.
+//
+// Keys are hashes, spread evenly over 32 bits, so the top bits of a key tell
+// well where it lies in the sorted index. Larger archives get a table of
+// where each range of top bits starts, filled in as look-ups need it, so a
+// search covers a few entries instead of the whole index. Opening stays
+// independent of the archive's size: nothing of the index is read then.
 #include "archive.h"
 
+#include <algorithm>
 #include <bit>
 
 #include <fcntl.h>
@@ -24,6 +31,62 @@ inline uint32_t read_be32(const unsigned char *p) {
 
 // All sizes and offsets of the format are 32-bit.
 constexpr uint64_t largest_size = UINT32_MAX;
+
+// Archives with fewer entries are searched whole. Larger ones get one bucket
+// for about every 8 entries, at most 4096 buckets (16 KiB).
+constexpr uint32_t bucket_min_entries = 64;
+constexpr int bucket_most_bits = 12;
+
+// An all-unknown table, with both ends known; none when memory ran out.
+void add_buckets(catalog_archive *a) {
+  if (a->count < bucket_min_entries) return;
+  const int bits = std::min(bucket_most_bits, int(std::bit_width(a->count)) - 3);
+  const uint32_t buckets = uint32_t{1} << bits;
+  auto *starts = static_cast<uint32_t *>(calloc(buckets + 1, sizeof(uint32_t)));
+  if (starts == nullptr) return;
+  starts[0] = 1;
+  starts[buckets] = a->count + 1;
+  a->bucket_starts = starts;
+  a->bucket_shift = uint32_t(32 - bits);
+}
+
+uint32_t entry_key_at(const catalog_archive *a, uint32_t i) { return read_be32(a->index[i].raw); }
+
+// The position of the first entry whose key is not below `key`, or count.
+uint32_t first_not_below(const catalog_archive *a, uint32_t key) {
+  uint32_t low = 0;
+  for (uint32_t n = a->count; n > 0;) {
+    const uint32_t half = n / 2;
+    if (entry_key_at(a, low + half) < key) {
+      low += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return low;
+}
+
+// Learns where buckets b and b + 1 start, those not yet known. Each start is
+// at most count, also when a malformed index is not sorted.
+[[gnu::noinline]] void learn_buckets(const catalog_archive *a, uint32_t b) {
+  for (uint32_t *slot = a->bucket_starts + b; slot != a->bucket_starts + b + 2; ++slot)
+    if (*slot == 0)
+      *slot = first_not_below(a, uint32_t(slot - a->bucket_starts) << a->bucket_shift) + 1;
+}
+
+// Halves the range without a branch on the probed key, which a processor
+// cannot predict: the last entry whose key is not above the key sought is
+// left, and compared once at the end.
+inline const index_entry *search(const index_entry *base, uint32_t n, uint32_t key) {
+  if (n == 0) return nullptr;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = read_be32(base[half].raw) <= key ? base + half : base;
+    n -= half;
+  }
+  return read_be32(base->raw) == key ? base : nullptr;
+}
 
 }  // namespace
 
@@ -60,6 +123,7 @@ catalog_archive *archive_open(const char *path) {
       if (index_offset <= archive->size - 4) {
         archive->index = reinterpret_cast<const index_entry *>(archive->map + index_offset);
         archive->count = (archive->size - index_offset - 4) / 16;
+        add_buckets(archive);
         return archive;
       }
     }
@@ -74,21 +138,20 @@ void archive_close(catalog_archive *archive) {
   if (archive->map != nullptr) munmap(const_cast<unsigned char *>(archive->map), archive->size);
   close(archive->fd);
   free(archive->plural);
+  free(archive->bucket_starts);
   free(archive);
 }
 
-// Halves the range without a branch on the probed key, which a processor
-// cannot predict: the last entry whose key is not above the key sought is
-// left, and compared once at the end.
+// Within the bucket of the key's top bits when the archive has a table: the
+// keys of one bucket lie together in a sorted index.
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
-  if (archive->count == 0) return nullptr;
-  const index_entry *base = archive->index;
-  for (uint32_t n = archive->count; n > 1;) {
-    const uint32_t half = n / 2;
-    base = entry_key(base + half) <= key ? base + half : base;
-    n -= half;
-  }
-  return entry_key(base) == key ? base : nullptr;
+  if (archive->bucket_starts == nullptr) return search(archive->index, archive->count, key);
+  const uint32_t b = key >> archive->bucket_shift;
+  const uint32_t *starts = archive->bucket_starts + b;
+  if (starts[0] == 0 || starts[1] == 0) learn_buckets(archive, b);
+  const uint32_t low = starts[0] - 1;
+  const uint32_t high = starts[1] - 1;
+  return search(archive->index + low, high > low ? high - low : 0, key);
 }
 
 bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,

@@ -32,6 +32,12 @@ struct catalog_archive {
   bool plural_known;
   bool has_header;
   plural_program *plural;
+  // Where each range of keys starts in the index, learnt on first use: the
+  // range of bucket b holds the keys whose top bits are b. Slot b holds 1 +
+  // the position of its first entry, or 0 while not yet known. None for small
+  // archives, or when memory ran out (then every search covers the index).
+  uint32_t *bucket_starts;
+  uint32_t bucket_shift;
 };
 
 uint32_t entry_key(const index_entry *e);
@@ -39,7 +45,7 @@ uint32_t entry_value_offset(const index_entry *e);
 uint32_t entry_value_length(const index_entry *e);
 
 catalog_archive *archive_open(const char *path);
-// Also frees the compiled plural rule.
+// Also frees the compiled plural rule and the bucket table.
 void archive_close(catalog_archive *archive);
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key);
 

@@ -33,10 +33,6 @@ constexpr module_function module_functions[] = {
 
 }  // namespace
 
-uc_value_t *fetch_arg(uc_vm_t *vm, size_t nargs, size_t i) {
-  return i < nargs ? uc_vm_stack_peek(vm, nargs - 1 - i) : nullptr;
-}
-
 }  // namespace syslang
 
 extern "C" __attribute__((weak, visibility("default"))) void uc_module_init(uc_vm_t *vm,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -203,6 +204,54 @@ TEST_F(Archive, ExtremeKeys) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(archive_find(a, 0), nullptr);  // below the smallest key
   EXPECT_EQ(archive_find(a, 9), nullptr);
+  archive_close(a);
+}
+
+// Larger indexes are searched within the range of the key's top bits. Keys
+// on both sides of every range edge, empty ranges, and each range asked for
+// first from either side, must all give what a search of the whole index
+// gives.
+TEST_F(Archive, LargeIndexFindsEveryKeyAndOnlyThose) {
+  for (uint32_t n : {64u, 200u, 5000u}) {
+    std::vector<uint32_t> keys;
+    for (uint32_t i = 0; keys.size() < n; ++i) {
+      const uint32_t edge = i * 0x02000000u;  // a multiple of every range width used
+      keys.push_back(edge);
+      if (i % 3 != 0) keys.push_back(edge + 1);
+      if (i % 4 == 1) keys.push_back(edge - 1);
+      if (i >= 128) keys.push_back(0x80000000u + i * 40503u);
+      if (i == 2048) break;
+    }
+    keys.push_back(0xFFFFFFFFu);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    catalog_archive *a = archive_open(write(keyed_archive(keys)).c_str());
+    ASSERT_NE(a, nullptr);
+    // Backwards first, so ranges are learnt from their upper neighbour too.
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+      for (uint32_t probe : {*k + 2, *k + 1, *k, *k - 1, *k - 2}) {
+        const bool present = std::binary_search(keys.begin(), keys.end(), probe);
+        ASSERT_EQ(value_of(a, probe), present ? value_for(probe) : "(none)") << n << " " << probe;
+      }
+    archive_close(a);
+  }
+}
+
+// An index out of order (only a damaged file has one) may hide keys, but
+// every search stays inside the index.
+TEST_F(Archive, UnsortedLargeIndexStaysInside) {
+  std::vector<uint32_t> keys;
+  for (uint32_t i = 0; i < 300; ++i) keys.push_back((i * 2654435761u) ^ (i % 7 == 0 ? 0 : 1));
+  catalog_archive *a = archive_open(write(keyed_archive(keys)).c_str());
+  ASSERT_NE(a, nullptr);
+  for (uint32_t key : keys)
+    for (uint32_t probe : {key, key + 1, key >> 1, ~key}) {
+      const syslang::index_entry *e = archive_find(a, probe);
+      if (e == nullptr) continue;
+      EXPECT_GE(e, a->index);
+      EXPECT_LT(e, a->index + a->count);
+      EXPECT_EQ(syslang::entry_key(e), probe);
+    }
   archive_close(a);
 }
 
