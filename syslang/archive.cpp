@@ -37,17 +37,27 @@ constexpr uint64_t largest_size = UINT32_MAX;
 constexpr uint32_t bucket_min_entries = 64;
 constexpr int bucket_most_bits = 12;
 
-// An all-unknown table, with both ends known; none when memory ran out.
-void add_buckets(catalog_archive *a) {
-  if (a->count < bucket_min_entries) return;
-  const int bits = std::min(bucket_most_bits, int(std::bit_width(a->count)) - 3);
-  const uint32_t buckets = uint32_t{1} << bits;
+// The shift that leaves a key's bucket number, or 0 for an archive searched
+// whole. Worked out from the entry count alone.
+uint32_t bucket_shift_for(uint32_t count) {
+  if (count < bucket_min_entries) return 0;
+  return uint32_t(32 - std::min(bucket_most_bits, int(std::bit_width(count)) - 3));
+}
+
+// Allocates the table, all unknown but its two ends, on the first search
+// that needs it. When memory runs out the archive is searched whole from
+// then on.
+[[gnu::noinline]] bool add_buckets(const catalog_archive *a) {
+  const uint32_t buckets = uint32_t{1} << (32 - a->bucket_shift);
   auto *starts = static_cast<uint32_t *>(calloc(buckets + 1, sizeof(uint32_t)));
-  if (starts == nullptr) return;
+  if (starts == nullptr) {
+    a->bucket_shift = 0;
+    return false;
+  }
   starts[0] = 1;
   starts[buckets] = a->count + 1;
   a->bucket_starts = starts;
-  a->bucket_shift = uint32_t(32 - bits);
+  return true;
 }
 
 uint32_t entry_key_at(const catalog_archive *a, uint32_t i) { return read_be32(a->index[i].raw); }
@@ -123,7 +133,7 @@ catalog_archive *archive_open(const char *path) {
       if (index_offset <= archive->size - 4) {
         archive->index = reinterpret_cast<const index_entry *>(archive->map + index_offset);
         archive->count = (archive->size - index_offset - 4) / 16;
-        add_buckets(archive);
+        archive->bucket_shift = bucket_shift_for(archive->count);
         return archive;
       }
     }
@@ -145,7 +155,8 @@ void archive_close(catalog_archive *archive) {
 // Within the bucket of the key's top bits when the archive has a table: the
 // keys of one bucket lie together in a sorted index.
 const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
-  if (archive->bucket_starts == nullptr) return search(archive->index, archive->count, key);
+  if (archive->bucket_starts == nullptr && (archive->bucket_shift == 0 || !add_buckets(archive)))
+    return search(archive->index, archive->count, key);
   const uint32_t b = key >> archive->bucket_shift;
   const uint32_t *starts = archive->bucket_starts + b;
   if (starts[0] == 0 || starts[1] == 0) learn_buckets(archive, b);

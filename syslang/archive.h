@@ -32,12 +32,13 @@ struct catalog_archive {
   bool plural_known;
   bool has_header;
   plural_program *plural;
-  // Where each range of keys starts in the index, learnt on first use: the
-  // range of bucket b holds the keys whose top bits are b. Slot b holds 1 +
-  // the position of its first entry, or 0 while not yet known. None for small
-  // archives, or when memory ran out (then every search covers the index).
-  uint32_t *bucket_starts;
-  uint32_t bucket_shift;
+  // Where each range of keys starts in the index, learnt by the searches
+  // that need it: bucket b holds the keys whose top bits are b, and its slot
+  // holds 1 + the position of its first entry, or 0 while not yet known.
+  // The table is made by the first search; until then, and for archives
+  // searched whole (shift 0), there is none.
+  mutable uint32_t *bucket_starts;
+  mutable uint32_t bucket_shift;
 };
 
 uint32_t entry_key(const index_entry *e);
