@@ -149,6 +149,24 @@ BENCHMARK_CAPTURE(BM_gettext_dngettext, glib20_de, glib20_de);
 BENCHMARK_CAPTURE(BM_catalog_ntranslate, coreutils_de, coreutils_de);
 BENCHMARK_CAPTURE(BM_gettext_dngettext, coreutils_de, coreutils_de);
 
+// The part of a translate call that is the host making the result string
+// and dropping it again: a string of each translation's length in turn.
+void BM_result_string(benchmark::State &state, const source &s) {
+  const lookups &l = catalog(state, s);
+  std::vector<std::string_view> texts;
+  for (const mo_message &m : l.messages)
+    if (!m.forms.empty() && !(m.msgid.empty() && !m.context)) texts.push_back(m.forms[0]);
+  size_t i = 0;
+  for (auto _ : state) {
+    if (texts.empty()) break;
+    Value v = Value::string(texts[i]);
+    benchmark::DoNotOptimize(v.get());
+    if (++i == texts.size()) i = 0;
+  }
+}
+BENCHMARK_CAPTURE(BM_result_string, glib20_de, glib20_de);
+BENCHMARK_CAPTURE(BM_result_string, coreutils_de, coreutils_de);
+
 // The cost of one module call through the host with no look-up in it: the
 // part of the figures above that a script call costs anyway.
 void BM_module_call_floor(benchmark::State &state) {
