@@ -65,22 +65,23 @@ uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   return h;
 }
 
-// The 0 to 3 bytes after the last whole group, then the final mixing.
-uint32_t hash_end(uint32_t h, const unsigned char *p, uint32_t rest) {
+// The 0 to 3 bytes after the last whole group, given as the low bytes of a
+// little-endian number whose other bytes are zero, then the final mixing.
+uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
   switch (rest) {
     case 3:
-      h += read16(p);
+      h += tail & 0xFFFF;
       h ^= h << 16;
-      h ^= signed_byte(p[2]) << 18;
+      h ^= signed_byte(static_cast<unsigned char>(tail >> 16)) << 18;
       h += h >> 11;
       break;
     case 2:
-      h += read16(p);
+      h += tail;
       h ^= h << 11;
       h += h >> 17;
       break;
     case 1:
-      h += signed_byte(p[0]);
+      h += signed_byte(static_cast<unsigned char>(tail));
       h ^= h << 10;
       h += h >> 1;
       break;
@@ -112,6 +113,22 @@ uint64_t whitespace_bytes(uint64_t word) {
   const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
   const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
   return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
+}
+
+// A cheaper test that most words of a text pass: the top bit of each byte of
+// `below_space` is set for a byte below 0x20, and of `spaces` for a byte of
+// 0x20 or below. When no byte is below 0x20, the only whitespace is 0x20
+// itself: `spaces` marks exactly the whitespace, and folding changes nothing.
+// Sums as above, over the low seven bits of each byte.
+struct space_test {
+  uint64_t below_space;
+  uint64_t spaces;
+};
+
+space_test plain_spaces(uint64_t word) {
+  const uint64_t low = word & ~top_bits;
+  return {~((low + (0x80 - 0x20) * ones) | word) & top_bits,
+          ~((low + (0x80 - 0x21) * ones) | word) & top_bits};
 }
 
 // The word with each whitespace byte replaced by 0x20.
@@ -208,17 +225,16 @@ struct key_buffer {
 // The plural suffix of an index from 0 to 99: 0x02 and the digit, or 0x02,
 // the tens digit and a zero byte for 10 to 99 (the suffix was always
 // formatted into three bytes including a terminator). None for a negative
-// index. Returns its length.
-int32_t put_suffix(unsigned char *p, int32_t plural_index) {
-  if (plural_index < 0) return 0;
-  p[0] = 0x02;
-  if (plural_index < 10) {
-    p[1] = static_cast<unsigned char>('0' + plural_index);
-    return 2;
-  }
-  p[1] = static_cast<unsigned char>('0' + plural_index / 10);
-  p[2] = 0x00;
-  return 3;
+// index. Its bytes are kept as a little-endian number.
+struct plural_suffix {
+  uint32_t bytes;
+  int32_t length;
+};
+
+plural_suffix suffix_of(int32_t plural_index) {
+  if (plural_index < 0) return {0, 0};
+  if (plural_index < 10) return {0x02u | static_cast<uint32_t>('0' + plural_index) << 8, 2};
+  return {0x02u | static_cast<uint32_t>('0' + plural_index / 10) << 8, 3};
 }
 
 // The key of a message with no context, a plural index below 100 and at
@@ -230,42 +246,52 @@ int32_t put_suffix(unsigned char *p, int32_t plural_index) {
 // `stop` tells where folding goes on.
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
                            unsigned char *out, uint32_t &key, fold_start &stop) {
-  unsigned char rest[16];
-  const int32_t suffix = put_suffix(rest, plural_index);  // tried for its length only
-  uint32_t h = static_cast<uint32_t>(length + suffix);
+  const plural_suffix suffix = suffix_of(plural_index);
+  uint32_t h = static_cast<uint32_t>(length + suffix.length);
   if (h == 0) {
     key = 0;  // an empty key string
     return true;
   }
   uint64_t previous_space = 0x80;  // leading whitespace is dropped
+  const int32_t whole_words = length & ~7;
   int32_t at = 0;
-  for (; length - at >= 8; at += 8) {
-    const uint64_t word = read64(text + at);
-    const uint64_t spaces = whitespace_bytes(word);
+  for (; at != whole_words; at += 8) {
+    uint64_t word = read64(text + at);
+    auto [below_space, spaces] = plain_spaces(word);
+    if (below_space != 0) {  // maybe a tab or a line break: classify and fold
+      spaces = whitespace_bytes(word);
+      word = folded(word, spaces);
+    }
     if ((spaces & ((spaces << 8) | previous_space)) != 0) {
       stop = {at, previous_space};
       return false;
     }
     previous_space = spaces >> 56;
-    const uint64_t f = folded(word, spaces);
-    write64(out + at, f);
-    h = hash_group(hash_group(h, static_cast<uint32_t>(f)), static_cast<uint32_t>(f >> 32));
+    write64(out + at, word);
+    h = hash_group(hash_group(h, static_cast<uint32_t>(word)), static_cast<uint32_t>(word >> 32));
   }
-  // The last 0 to 7 bytes of the message and the suffix: at most ten bytes.
+  // The last 0 to 7 bytes of the message.
   stop = {at, previous_space};
   const int32_t count = length - at;
-  const uint64_t word = count > 0 ? read_last(text, at, length) : 0;
-  const uint64_t spaces = whitespace_bytes(word);
-  if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
-  const uint64_t last_space = count > 0    ? spaces >> (8 * count - 8)
-                              : length > 0 ? previous_space
-                                           : 0;
+  uint64_t word = 0;
+  uint64_t last_space = length > 0 ? previous_space : 0;
+  if (count > 0) {
+    word = read_last(text, at, length);
+    const uint64_t spaces = whitespace_bytes(word);
+    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
+    last_space = spaces >> (8 * count - 8);
+    word = folded(word, spaces);
+  }
   if ((last_space & 0x80) != 0) return false;  // trailing whitespace is dropped
-  write64(rest, folded(word, spaces));
-  put_suffix(rest + count, plural_index);
-  const int32_t total = count + suffix;
-  h = hash_groups(h, rest, static_cast<uint64_t>(total / 4));
-  key = hash_end(h, rest + (total & ~3), static_cast<uint32_t>(total % 4));
+  // Those bytes and the suffix, at most ten, as a little-endian number: the
+  // first eight in `low`, the others in `high`.
+  const uint64_t low = word | static_cast<uint64_t>(suffix.bytes) << (8 * count);
+  const uint64_t high = count > 5 ? static_cast<uint64_t>(suffix.bytes) >> (64 - 8 * count) : 0;
+  const int32_t total = count + suffix.length;
+  if (total >= 4) h = hash_group(h, static_cast<uint32_t>(low));
+  if (total >= 8) h = hash_group(h, static_cast<uint32_t>(low >> 32));
+  const uint64_t tail = total >= 8 ? high : total >= 4 ? low >> 32 : low;
+  key = hash_end(h, static_cast<uint32_t>(tail), static_cast<uint32_t>(total % 4));
   return true;
 }
 
@@ -275,7 +301,13 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   if (length == 0 || data == nullptr) return 0;
   const unsigned char *p = static_cast<const unsigned char *>(data);
   const uint32_t h = hash_groups(seed, p, length / 4);
-  return hash_end(h, p + length / 4 * 4, static_cast<uint32_t>(length % 4));
+  const uint32_t rest = static_cast<uint32_t>(length % 4);
+  p += length - rest;
+  const uint32_t tail = rest == 3   ? read16(p) | static_cast<uint32_t>(p[2]) << 16
+                        : rest == 2 ? read16(p)
+                        : rest == 1 ? p[0]
+                                    : 0;
+  return hash_end(h, tail, rest);
 }
 
 uint32_t key_hash(const char *message, int32_t message_length, const char *context,
@@ -303,7 +335,9 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
 
   if (plural_index >= 0) {
     if (plural_index >= 100 || key.used > key_buffer_size - 4) return 0;
-    key.used += put_suffix(key.bytes + key.used, plural_index);
+    const plural_suffix suffix = suffix_of(plural_index);
+    for (int32_t k = 0; k < suffix.length; ++k)
+      key.bytes[key.used++] = static_cast<unsigned char>(suffix.bytes >> (8 * k));
   }
 
   uint32_t n = static_cast<uint32_t>(key.used);
