@@ -208,6 +208,32 @@ TEST(KeyHash, MessagesHashedWithoutAKeyString) {
     }
 }
 
+// Without a context, words holding only plain spaces skip the whitespace
+// classification that words with a lower byte go through. A space next to a
+// lower byte or to a byte just above 0x20, in either order, at every position
+// and so across every word end, must give the key of the plain byte rules.
+TEST(KeyHash, PlainWordsNextToOtherBytes) {
+  using namespace std::string_literals;
+  const std::string others = "\t\n\v\f\r\x08\x0e\x1f\x21\x00\xa0"s;
+  const std::string base = "Open the file: permission denied";
+  std::vector<std::string> texts;
+  for (char b : others)
+    for (size_t at = 0; at + 1 < base.size(); ++at) {
+      std::string t = base;
+      t[at] = b;
+      t[at + 1] = ' ';
+      texts.push_back(t);
+      std::swap(t[at], t[at + 1]);
+      texts.push_back(t);
+    }
+  for (const std::string &text : texts)
+    for (int32_t plural : {-1, 12}) {
+      const uint32_t got =
+          key_hash(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, plural);
+      EXPECT_EQ(got, fuzz_ref::key(text, std::nullopt, plural)) << '"' << text << '"';
+    }
+}
+
 TEST(KeyHash, PublishedKeys) {
   struct Case {
     KeyCase key;
