@@ -38,12 +38,17 @@ void write64(unsigned char *p, uint64_t v) {
 
 // The bytes from `at` to the end of the text, fewer than eight, as the low
 // bytes of a word whose other bytes are zero. Reads nothing outside the text.
+// A text shorter than eight bytes is read as two loads that may overlap,
+// whose common bytes are the same.
 uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
   const int32_t count = length - at;
   if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
-  uint64_t word = 0;
-  for (int32_t k = count - 1; k >= 0; --k) word = (word << 8) | text[at + k];
-  return word;
+  const unsigned char *p = text + at;
+  if (count >= 4)
+    return read32(p) | static_cast<uint64_t>(read32(p + count - 4)) << (8 * count - 32);
+  if (count >= 2)
+    return read16(p) | static_cast<uint64_t>(read16(p + count - 2)) << (8 * count - 16);
+  return count > 0 ? p[0] : 0;
 }
 
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
