@@ -242,25 +242,74 @@ plural_suffix suffix_of(int32_t plural_index) {
   return {0x02u | static_cast<uint32_t>('0' + plural_index / 10) << 8, 3};
 }
 
-// The key of a message with no context, a plural index below 100 and at
-// most 4092 bytes, when folding leaves it as long as it is: no whitespace
-// starts or ends it or follows other whitespace. The key string's length, the
-// hash's seed, is then known at the start, so the message is folded and
-// hashed in one pass, eight bytes at a time. False as soon as folding would
-// drop a byte: the folded bytes before that point are in `out` then, and
-// `stop` tells where folding goes on.
+// A key string hashed as its bytes come, eight at a time: the bytes that do
+// not yet make eight wait in `pending`, so that runs of any length can follow
+// each other, as the context, the separator and the message do.
+struct key_hasher {
+  uint32_t h;                 // started from the key string's length
+  uint64_t pending = 0;       // little-endian, bytes above `pending_count` zero
+  int32_t pending_count = 0;  // 0 to 7
+
+  // Eight bytes: hashed with those pending, and as many left pending.
+  void add_word(uint64_t word) {
+    const uint64_t joined = pending | word << (8 * pending_count);
+    h = hash_group(hash_group(h, static_cast<uint32_t>(joined)),
+                   static_cast<uint32_t>(joined >> 32));
+    pending = word >> (63 - 8 * pending_count) >> 1;  // none when none was pending
+  }
+
+  // `count` bytes, at most eight: the low bytes of `bytes`, whose other
+  // bytes are zero.
+  void add(uint64_t bytes, int32_t count) {
+    if (pending_count + count < 8) {
+      pending |= bytes << (8 * pending_count);
+      pending_count += count;
+      return;
+    }
+    add_word(bytes);
+    pending_count += count - 8;
+  }
+
+  uint32_t end() {
+    uint64_t rest = pending;
+    int32_t count = pending_count;
+    if (count >= 4) {
+      h = hash_group(h, static_cast<uint32_t>(rest));
+      rest >>= 32;
+      count -= 4;
+    }
+    return hash_end(h, static_cast<uint32_t>(rest), static_cast<uint32_t>(count));
+  }
+};
+
+// The key of a message with a plural index below 100, after whatever the key
+// buffer holds already (the context and the separator, or nothing), when it
+// is short enough that no limit of the buffer can bite and folding leaves it
+// as long as it is: no whitespace starts or ends it or follows other
+// whitespace. The key string's length, the hash's seed, is then known at the
+// start, so the message is folded and hashed in one pass, eight bytes at a
+// time. False as soon as folding would drop a byte: the folded bytes before
+// that point are in the buffer then, and `stop` tells where folding goes on.
+// Without a context nothing is ever pending between the words of the
+// message, and this form lets the compiler drop the shifts that join them.
+template <bool after_context>
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           unsigned char *out, uint32_t &key, fold_start &stop) {
+                           key_buffer &key, uint32_t &value, fold_start &stop) {
   const plural_suffix suffix = suffix_of(plural_index);
-  uint32_t h = static_cast<uint32_t>(length + suffix.length);
-  if (h == 0) {
-    key = 0;  // an empty key string
+  const int32_t used = after_context ? key.used : 0;
+  key_hasher hasher{static_cast<uint32_t>(used + length + suffix.length)};
+  if (hasher.h == 0) {
+    value = 0;  // an empty key string
     return true;
   }
+  int32_t at = 0;
+  for (; at + 8 <= used; at += 8) hasher.add_word(read64(key.bytes + at));
+  if (at < used) hasher.add(read_last(key.bytes, at, used), used - at);
+
+  unsigned char *out = key.bytes + used;
   uint64_t previous_space = 0x80;  // leading whitespace is dropped
   const int32_t whole_words = length & ~7;
-  int32_t at = 0;
-  for (; at != whole_words; at += 8) {
+  for (at = 0; at != whole_words; at += 8) {
     uint64_t word = read64(text + at);
     auto [below_space, spaces] = plain_spaces(word);
     if (below_space != 0) {  // maybe a tab or a line break: classify and fold
@@ -273,7 +322,7 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     }
     previous_space = spaces >> 56;
     write64(out + at, word);
-    h = hash_group(hash_group(h, static_cast<uint32_t>(word)), static_cast<uint32_t>(word >> 32));
+    hasher.add_word(word);
   }
   // The last 0 to 7 bytes of the message.
   stop = {at, previous_space};
@@ -288,15 +337,9 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     word = folded(word, spaces);
   }
   if ((last_space & 0x80) != 0) return false;  // trailing whitespace is dropped
-  // Those bytes and the suffix, at most ten, as a little-endian number: the
-  // first eight in `low`, the others in `high`.
-  const uint64_t low = word | static_cast<uint64_t>(suffix.bytes) << (8 * count);
-  const uint64_t high = count > 5 ? static_cast<uint64_t>(suffix.bytes) >> (64 - 8 * count) : 0;
-  const int32_t total = count + suffix.length;
-  if (total >= 4) h = hash_group(h, static_cast<uint32_t>(low));
-  if (total >= 8) h = hash_group(h, static_cast<uint32_t>(low >> 32));
-  const uint64_t tail = total >= 8 ? high : total >= 4 ? low >> 32 : low;
-  key = hash_end(h, static_cast<uint32_t>(tail), static_cast<uint32_t>(total % 4));
+  hasher.add(word, count);
+  hasher.add(suffix.bytes, suffix.length);
+  value = hasher.end();
   return true;
 }
 
@@ -319,23 +362,25 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
                   int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
   key_buffer key;
+  if (context != nullptr) {
+    if (!key.append_normalised(context, context_length) || key.full()) return 0;
+    key.bytes[key.used++] = 0x01;
+  }
   // Well inside the buffer no limit can bite, so a message that folding
   // leaves as long as it is needs no key string built; one that it shortens
   // goes on from where that shows.
-  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4) {
+  if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used) {
     uint32_t value;
     fold_start stop;
-    if (hash_unchanged_length(reinterpret_cast<const unsigned char *>(message),
-                              message_length > 0 ? message_length : 0, plural_index, key.bytes,
-                              value, stop))
+    const auto *text = reinterpret_cast<const unsigned char *>(message);
+    const int32_t length = message_length > 0 ? message_length : 0;
+    if (context != nullptr
+            ? hash_unchanged_length<true>(text, length, plural_index, key, value, stop)
+            : hash_unchanged_length<false>(text, length, plural_index, key, value, stop))
       return value;
     if (!key.append_normalised(message, message_length, stop)) return 0;
-  } else {
-    if (context != nullptr) {
-      if (!key.append_normalised(context, context_length) || key.full()) return 0;
-      key.bytes[key.used++] = 0x01;
-    }
-    if (!key.append_normalised(message, message_length)) return 0;
+  } else if (!key.append_normalised(message, message_length)) {
+    return 0;
   }
 
   if (plural_index >= 0) {
