@@ -303,8 +303,15 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     return true;
   }
   int32_t at = 0;
-  for (; at + 8 <= used; at += 8) hasher.add_word(read64(key.bytes + at));
-  if (at < used) hasher.add(read_last(key.bytes, at, used), used - at);
+  if (after_context) {
+    // The context as its folding stored it, and the separator as a number:
+    // reading the separator back from the buffer, where it was just stored
+    // as one byte, would make the load wait until that store has finished.
+    const int32_t context = used - 1;
+    for (; at + 8 <= context; at += 8) hasher.add_word(read64(key.bytes + at));
+    if (at < context) hasher.add(read_last(key.bytes, at, context), context - at);
+    hasher.add(0x01, 1);
+  }
 
   unsigned char *out = key.bytes + used;
   uint64_t previous_space = 0x80;  // leading whitespace is dropped
