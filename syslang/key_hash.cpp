@@ -375,12 +375,15 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
   }
   // Well inside the buffer no limit can bite, so a message that folding
   // leaves as long as it is needs no key string built; one that it shortens
-  // goes on from where that shows.
+  // goes on from where that shows. Whitespace at the end, such as the line
+  // feed that ends many help texts, is left out first: it only shortens the
+  // message by itself, and would show only after the whole was hashed.
   if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used) {
+    const auto *text = reinterpret_cast<const unsigned char *>(message);
+    int32_t length = message_length > 0 ? message_length : 0;
+    while (length > 0 && is_space(text[length - 1])) --length;
     uint32_t value;
     fold_start stop;
-    const auto *text = reinterpret_cast<const unsigned char *>(message);
-    const int32_t length = message_length > 0 ? message_length : 0;
     if (context != nullptr
             ? hash_unchanged_length<true>(text, length, plural_index, key, value, stop)
             : hash_unchanged_length<false>(text, length, plural_index, key, value, stop))
