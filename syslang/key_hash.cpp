@@ -284,14 +284,13 @@ struct key_hasher {
 
 // The key of a message with a plural index below 100, after whatever the key
 // buffer holds already (the context and the separator, or nothing), when it
-// is short enough that no limit of the buffer can bite and folding leaves it
-// as long as it is: no whitespace starts or ends it or follows other
-// whitespace. The key string's length, the hash's seed, is then known at the
-// start, so the message is folded and hashed in one pass, eight bytes at a
-// time. False as soon as folding would drop a byte: the folded bytes before
-// that point are in the buffer then, and `stop` tells where folding goes on.
-// Without a context nothing is ever pending between the words of the
-// message, and this form lets the compiler drop the shifts that join them.
+// is short enough that no limit of the buffer can bite, does not end in
+// whitespace (the caller leaves that out), and folding leaves it as long as
+// it is: no whitespace starts it or follows other whitespace. The key string's length, the hash's
+// seed, is then known at the start, so the message is folded and hashed in one pass, eight bytes at
+// a time. False as soon as folding would drop a byte: the folded bytes before that point are in the
+// buffer then, and `stop` tells where folding goes on. Without a context nothing is ever pending
+// between the words of the message, and this form lets the compiler drop the shifts that join them.
 template <bool after_context>
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
                            key_buffer &key, uint32_t &value, fold_start &stop) {
@@ -335,15 +334,12 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
   stop = {at, previous_space};
   const int32_t count = length - at;
   uint64_t word = 0;
-  uint64_t last_space = length > 0 ? previous_space : 0;
   if (count > 0) {
     word = read_last(text, at, length);
     const uint64_t spaces = whitespace_bytes(word);
     if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
-    last_space = spaces >> (8 * count - 8);
     word = folded(word, spaces);
   }
-  if ((last_space & 0x80) != 0) return false;  // trailing whitespace is dropped
   hasher.add(word, count);
   hasher.add(suffix.bytes, suffix.length);
   value = hasher.end();
