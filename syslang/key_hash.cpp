@@ -57,17 +57,41 @@ uint32_t signed_byte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
-// One step of the hash: a group of four bytes, read little-endian.
-uint32_t hash_group(uint32_t h, uint32_t group) {
-  h += group & 0xFFFF;
-  const uint32_t tmp = ((group >> 16) << 11) ^ h;
-  h = (h << 16) ^ tmp;
-  return h + (h >> 11);
+// Keeps the compiler from regrouping the additions or exclusive ors that a
+// value takes part in: the order chosen below is the fast one.
+template <typename T>
+void keep_grouping(T &value) {
+  __asm__("" : "+r"(value));
 }
 
+// The hash between groups of four bytes (read little-endian). A group ends
+// with h += h >> 11 and the next begins with h += its low half; kept as two
+// addends, `h` and `lag`, the next group adds both at once, and the shift is
+// done beside its first addition instead of before it. The chain from one
+// group to the next is then four dependent operations instead of five (one
+// addition, the second addition, a shift beside an exclusive or, the last
+// exclusive or), and the value is the same.
+struct hash_chain {
+  uint32_t h;
+  uint32_t lag = 0;
+
+  void add(uint32_t group) {
+    uint32_t sum = h + (group & 0xFFFF);
+    keep_grouping(sum);  // `lag` is ready a step after `h`: it is added last
+    sum += lag;
+    uint32_t mixed = sum ^ ((group >> 16) << 11);
+    keep_grouping(mixed);  // beside the shift of `sum`, not after it
+    h = (sum << 16) ^ mixed;
+    lag = h >> 11;
+  }
+
+  uint32_t value() const { return h + lag; }
+};
+
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
-  for (; groups > 0; --groups, p += 4) h = hash_group(h, read32(p));
-  return h;
+  hash_chain chain{h};
+  for (; groups > 0; --groups, p += 4) chain.add(read32(p));
+  return chain.value();
 }
 
 // The 0 to 3 bytes after the last whole group, given as the low bytes of a
@@ -246,15 +270,15 @@ plural_suffix suffix_of(int32_t plural_index) {
 // not yet make eight wait in `pending`, so that runs of any length can follow
 // each other, as the context, the separator and the message do.
 struct key_hasher {
-  uint32_t h;                 // started from the key string's length
+  hash_chain chain;           // started from the key string's length
   uint64_t pending = 0;       // little-endian, bytes above `pending_count` zero
   int32_t pending_count = 0;  // 0 to 7
 
   // Eight bytes: hashed with those pending, and as many left pending.
   void add_word(uint64_t word) {
     const uint64_t joined = pending | word << (8 * pending_count);
-    h = hash_group(hash_group(h, static_cast<uint32_t>(joined)),
-                   static_cast<uint32_t>(joined >> 32));
+    chain.add(static_cast<uint32_t>(joined));
+    chain.add(static_cast<uint32_t>(joined >> 32));
     pending = word >> (63 - 8 * pending_count) >> 1;  // none when none was pending
   }
 
@@ -274,11 +298,11 @@ struct key_hasher {
     uint64_t rest = pending;
     int32_t count = pending_count;
     if (count >= 4) {
-      h = hash_group(h, static_cast<uint32_t>(rest));
+      chain.add(static_cast<uint32_t>(rest));
       rest >>= 32;
       count -= 4;
     }
-    return hash_end(h, static_cast<uint32_t>(rest), static_cast<uint32_t>(count));
+    return hash_end(chain.value(), static_cast<uint32_t>(rest), static_cast<uint32_t>(count));
   }
 };
 
@@ -296,8 +320,8 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
                            key_buffer &key, uint32_t &value, fold_start &stop) {
   const plural_suffix suffix = suffix_of(plural_index);
   const int32_t used = after_context ? key.used : 0;
-  key_hasher hasher{static_cast<uint32_t>(used + length + suffix.length)};
-  if (hasher.h == 0) {
+  key_hasher hasher{{static_cast<uint32_t>(used + length + suffix.length)}};
+  if (hasher.chain.h == 0) {
     value = 0;  // an empty key string
     return true;
   }
