@@ -38,12 +38,17 @@ void write64(unsigned char *p, uint64_t v) {
 
 // The bytes from `at` to the end of the text, fewer than eight, as the low
 // bytes of a word whose other bytes are zero. Reads nothing outside the text.
+// A text shorter than eight bytes is read as two loads that may overlap,
+// whose common bytes are the same.
 uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
   const int32_t count = length - at;
   if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
-  uint64_t word = 0;
-  for (int32_t k = count - 1; k >= 0; --k) word = (word << 8) | text[at + k];
-  return word;
+  const unsigned char *p = text + at;
+  if (count >= 4)
+    return read32(p) | static_cast<uint64_t>(read32(p + count - 4)) << (8 * count - 32);
+  if (count >= 2)
+    return read16(p) | static_cast<uint64_t>(read16(p + count - 2)) << (8 * count - 16);
+  return count > 0 ? p[0] : 0;
 }
 
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
@@ -52,35 +57,60 @@ uint32_t signed_byte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
-// One step of the hash: a group of four bytes, read little-endian.
-uint32_t hash_group(uint32_t h, uint32_t group) {
-  h += group & 0xFFFF;
-  const uint32_t tmp = ((group >> 16) << 11) ^ h;
-  h = (h << 16) ^ tmp;
-  return h + (h >> 11);
+// Keeps the compiler from regrouping the additions or exclusive ors that a
+// value takes part in: the order chosen below is the fast one.
+template <typename T>
+void keep_grouping(T &value) {
+  __asm__("" : "+r"(value));
 }
+
+// The hash between groups of four bytes (read little-endian). A group ends
+// with h += h >> 11 and the next begins with h += its low half; kept as two
+// addends, `h` and `lag`, the next group adds both at once, and the shift is
+// done beside its first addition instead of before it. The chain from one
+// group to the next is then four dependent operations instead of five (one
+// addition, the second addition, a shift beside an exclusive or, the last
+// exclusive or), and the value is the same.
+struct hash_chain {
+  uint32_t h;
+  uint32_t lag = 0;
+
+  void add(uint32_t group) {
+    uint32_t sum = h + (group & 0xFFFF);
+    keep_grouping(sum);  // `lag` is ready a step after `h`: it is added last
+    sum += lag;
+    uint32_t mixed = sum ^ ((group >> 16) << 11);
+    keep_grouping(mixed);  // beside the shift of `sum`, not after it
+    h = (sum << 16) ^ mixed;
+    lag = h >> 11;
+  }
+
+  uint32_t value() const { return h + lag; }
+};
 
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
-  for (; groups > 0; --groups, p += 4) h = hash_group(h, read32(p));
-  return h;
+  hash_chain chain{h};
+  for (; groups > 0; --groups, p += 4) chain.add(read32(p));
+  return chain.value();
 }
 
-// The 0 to 3 bytes after the last whole group, then the final mixing.
-uint32_t hash_end(uint32_t h, const unsigned char *p, uint32_t rest) {
+// The 0 to 3 bytes after the last whole group, given as the low bytes of a
+// little-endian number whose other bytes are zero, then the final mixing.
+uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
   switch (rest) {
     case 3:
-      h += read16(p);
+      h += tail & 0xFFFF;
       h ^= h << 16;
-      h ^= signed_byte(p[2]) << 18;
+      h ^= signed_byte(static_cast<unsigned char>(tail >> 16)) << 18;
       h += h >> 11;
       break;
     case 2:
-      h += read16(p);
+      h += tail;
       h ^= h << 11;
       h += h >> 17;
       break;
     case 1:
-      h += signed_byte(p[0]);
+      h += signed_byte(static_cast<unsigned char>(tail));
       h ^= h << 10;
       h += h >> 1;
       break;
@@ -112,6 +142,22 @@ uint64_t whitespace_bytes(uint64_t word) {
   const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
   const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
   return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
+}
+
+// A cheaper test that most words of a text pass: the top bit of each byte of
+// `below_space` is set for a byte below 0x20, and of `spaces` for a byte of
+// 0x20 or below. When no byte is below 0x20, the only whitespace is 0x20
+// itself: `spaces` marks exactly the whitespace, and folding changes nothing.
+// Sums as above, over the low seven bits of each byte.
+struct space_test {
+  uint64_t below_space;
+  uint64_t spaces;
+};
+
+space_test plain_spaces(uint64_t word) {
+  const uint64_t low = word & ~top_bits;
+  return {~((low + (0x80 - 0x20) * ones) | word) & top_bits,
+          ~((low + (0x80 - 0x21) * ones) | word) & top_bits};
 }
 
 // The word with each whitespace byte replaced by 0x20.
@@ -208,64 +254,119 @@ struct key_buffer {
 // The plural suffix of an index from 0 to 99: 0x02 and the digit, or 0x02,
 // the tens digit and a zero byte for 10 to 99 (the suffix was always
 // formatted into three bytes including a terminator). None for a negative
-// index. Returns its length.
-int32_t put_suffix(unsigned char *p, int32_t plural_index) {
-  if (plural_index < 0) return 0;
-  p[0] = 0x02;
-  if (plural_index < 10) {
-    p[1] = static_cast<unsigned char>('0' + plural_index);
-    return 2;
-  }
-  p[1] = static_cast<unsigned char>('0' + plural_index / 10);
-  p[2] = 0x00;
-  return 3;
+// index. Its bytes are kept as a little-endian number.
+struct plural_suffix {
+  uint32_t bytes;
+  int32_t length;
+};
+
+plural_suffix suffix_of(int32_t plural_index) {
+  if (plural_index < 0) return {0, 0};
+  if (plural_index < 10) return {0x02u | static_cast<uint32_t>('0' + plural_index) << 8, 2};
+  return {0x02u | static_cast<uint32_t>('0' + plural_index / 10) << 8, 3};
 }
 
-// The key of a message with no context, a plural index below 100 and at
-// most 4092 bytes, when folding leaves it as long as it is: no whitespace
-// starts or ends it or follows other whitespace. The key string's length, the
-// hash's seed, is then known at the start, so the message is folded and
-// hashed in one pass, eight bytes at a time. False as soon as folding would
-// drop a byte: the folded bytes before that point are in `out` then, and
-// `stop` tells where folding goes on.
+// A key string hashed as its bytes come, eight at a time: the bytes that do
+// not yet make eight wait in `pending`, so that runs of any length can follow
+// each other, as the context, the separator and the message do.
+struct key_hasher {
+  hash_chain chain;           // started from the key string's length
+  uint64_t pending = 0;       // little-endian, bytes above `pending_count` zero
+  int32_t pending_count = 0;  // 0 to 7
+
+  // Eight bytes: hashed with those pending, and as many left pending.
+  void add_word(uint64_t word) {
+    const uint64_t joined = pending | word << (8 * pending_count);
+    chain.add(static_cast<uint32_t>(joined));
+    chain.add(static_cast<uint32_t>(joined >> 32));
+    pending = word >> (63 - 8 * pending_count) >> 1;  // none when none was pending
+  }
+
+  // `count` bytes, at most eight: the low bytes of `bytes`, whose other
+  // bytes are zero.
+  void add(uint64_t bytes, int32_t count) {
+    if (pending_count + count < 8) {
+      pending |= bytes << (8 * pending_count);
+      pending_count += count;
+      return;
+    }
+    add_word(bytes);
+    pending_count += count - 8;
+  }
+
+  uint32_t end() {
+    uint64_t rest = pending;
+    int32_t count = pending_count;
+    if (count >= 4) {
+      chain.add(static_cast<uint32_t>(rest));
+      rest >>= 32;
+      count -= 4;
+    }
+    return hash_end(chain.value(), static_cast<uint32_t>(rest), static_cast<uint32_t>(count));
+  }
+};
+
+// The key of a message with a plural index below 100, after whatever the key
+// buffer holds already (the context and the separator, or nothing), when it
+// is short enough that no limit of the buffer can bite, does not end in
+// whitespace (the caller leaves that out), and folding leaves it as long as
+// it is: no whitespace starts it or follows other whitespace. The key string's length, the hash's
+// seed, is then known at the start, so the message is folded and hashed in one pass, eight bytes at
+// a time. False as soon as folding would drop a byte: the folded bytes before that point are in the
+// buffer then, and `stop` tells where folding goes on. Without a context nothing is ever pending
+// between the words of the message, and this form lets the compiler drop the shifts that join them.
+template <bool after_context>
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           unsigned char *out, uint32_t &key, fold_start &stop) {
-  unsigned char rest[16];
-  const int32_t suffix = put_suffix(rest, plural_index);  // tried for its length only
-  uint32_t h = static_cast<uint32_t>(length + suffix);
-  if (h == 0) {
-    key = 0;  // an empty key string
+                           key_buffer &key, uint32_t &value, fold_start &stop) {
+  const plural_suffix suffix = suffix_of(plural_index);
+  const int32_t used = after_context ? key.used : 0;
+  key_hasher hasher{{static_cast<uint32_t>(used + length + suffix.length)}};
+  if (hasher.chain.h == 0) {
+    value = 0;  // an empty key string
     return true;
   }
-  uint64_t previous_space = 0x80;  // leading whitespace is dropped
   int32_t at = 0;
-  for (; length - at >= 8; at += 8) {
-    const uint64_t word = read64(text + at);
-    const uint64_t spaces = whitespace_bytes(word);
+  if (after_context) {
+    // The context as its folding stored it, and the separator as a number:
+    // reading the separator back from the buffer, where it was just stored
+    // as one byte, would make the load wait until that store has finished.
+    const int32_t context = used - 1;
+    for (; at + 8 <= context; at += 8) hasher.add_word(read64(key.bytes + at));
+    if (at < context) hasher.add(read_last(key.bytes, at, context), context - at);
+    hasher.add(0x01, 1);
+  }
+
+  unsigned char *out = key.bytes + used;
+  uint64_t previous_space = 0x80;  // leading whitespace is dropped
+  const int32_t whole_words = length & ~7;
+  for (at = 0; at != whole_words; at += 8) {
+    uint64_t word = read64(text + at);
+    auto [below_space, spaces] = plain_spaces(word);
+    if (below_space != 0) {  // maybe a tab or a line break: classify and fold
+      spaces = whitespace_bytes(word);
+      word = folded(word, spaces);
+    }
     if ((spaces & ((spaces << 8) | previous_space)) != 0) {
       stop = {at, previous_space};
       return false;
     }
     previous_space = spaces >> 56;
-    const uint64_t f = folded(word, spaces);
-    write64(out + at, f);
-    h = hash_group(hash_group(h, static_cast<uint32_t>(f)), static_cast<uint32_t>(f >> 32));
+    write64(out + at, word);
+    hasher.add_word(word);
   }
-  // The last 0 to 7 bytes of the message and the suffix: at most ten bytes.
+  // The last 0 to 7 bytes of the message.
   stop = {at, previous_space};
   const int32_t count = length - at;
-  const uint64_t word = count > 0 ? read_last(text, at, length) : 0;
-  const uint64_t spaces = whitespace_bytes(word);
-  if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
-  const uint64_t last_space = count > 0    ? spaces >> (8 * count - 8)
-                              : length > 0 ? previous_space
-                                           : 0;
-  if ((last_space & 0x80) != 0) return false;  // trailing whitespace is dropped
-  write64(rest, folded(word, spaces));
-  put_suffix(rest + count, plural_index);
-  const int32_t total = count + suffix;
-  h = hash_groups(h, rest, static_cast<uint64_t>(total / 4));
-  key = hash_end(h, rest + (total & ~3), static_cast<uint32_t>(total % 4));
+  uint64_t word = 0;
+  if (count > 0) {
+    word = read_last(text, at, length);
+    const uint64_t spaces = whitespace_bytes(word);
+    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
+    word = folded(word, spaces);
+  }
+  hasher.add(word, count);
+  hasher.add(suffix.bytes, suffix.length);
+  value = hasher.end();
   return true;
 }
 
@@ -275,35 +376,48 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   if (length == 0 || data == nullptr) return 0;
   const unsigned char *p = static_cast<const unsigned char *>(data);
   const uint32_t h = hash_groups(seed, p, length / 4);
-  return hash_end(h, p + length / 4 * 4, static_cast<uint32_t>(length % 4));
+  const uint32_t rest = static_cast<uint32_t>(length % 4);
+  p += length - rest;
+  const uint32_t tail = rest == 3   ? read16(p) | static_cast<uint32_t>(p[2]) << 16
+                        : rest == 2 ? read16(p)
+                        : rest == 1 ? p[0]
+                                    : 0;
+  return hash_end(h, tail, rest);
 }
 
 uint32_t key_hash(const char *message, int32_t message_length, const char *context,
                   int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
   key_buffer key;
+  if (context != nullptr) {
+    if (!key.append_normalised(context, context_length) || key.full()) return 0;
+    key.bytes[key.used++] = 0x01;
+  }
   // Well inside the buffer no limit can bite, so a message that folding
   // leaves as long as it is needs no key string built; one that it shortens
-  // goes on from where that shows.
-  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4) {
+  // goes on from where that shows. Whitespace at the end, such as the line
+  // feed that ends many help texts, is left out first: it only shortens the
+  // message by itself, and would show only after the whole was hashed.
+  if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used) {
+    const auto *text = reinterpret_cast<const unsigned char *>(message);
+    int32_t length = message_length > 0 ? message_length : 0;
+    while (length > 0 && is_space(text[length - 1])) --length;
     uint32_t value;
     fold_start stop;
-    if (hash_unchanged_length(reinterpret_cast<const unsigned char *>(message),
-                              message_length > 0 ? message_length : 0, plural_index, key.bytes,
-                              value, stop))
+    if (context != nullptr
+            ? hash_unchanged_length<true>(text, length, plural_index, key, value, stop)
+            : hash_unchanged_length<false>(text, length, plural_index, key, value, stop))
       return value;
     if (!key.append_normalised(message, message_length, stop)) return 0;
-  } else {
-    if (context != nullptr) {
-      if (!key.append_normalised(context, context_length) || key.full()) return 0;
-      key.bytes[key.used++] = 0x01;
-    }
-    if (!key.append_normalised(message, message_length)) return 0;
+  } else if (!key.append_normalised(message, message_length)) {
+    return 0;
   }
 
   if (plural_index >= 0) {
     if (plural_index >= 100 || key.used > key_buffer_size - 4) return 0;
-    key.used += put_suffix(key.bytes + key.used, plural_index);
+    const plural_suffix suffix = suffix_of(plural_index);
+    for (int32_t k = 0; k < suffix.length; ++k)
+      key.bytes[key.used++] = static_cast<unsigned char>(suffix.bytes >> (8 * k));
   }
 
   uint32_t n = static_cast<uint32_t>(key.used);

@@ -34,6 +34,27 @@ void BM_KeyHash(benchmark::State &state) {
 }
 BENCHMARK(BM_KeyHash)->Arg(40)->Arg(1000);
 
+// The same messages behind a short context, as menu entries have them.
+void BM_KeyHashInContext(benchmark::State &state) {
+  const std::string message = text_of_length(static_cast<size_t>(state.range(0)));
+  const auto length = static_cast<int32_t>(message.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(syslang::key_hash(message.data(), length, "menu", 4, -1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+BENCHMARK(BM_KeyHashInContext)->Arg(40)->Arg(1000);
+
+// The raw hash over the same text, seeded with its length: what key_hash
+// costs at best, since it must hash every byte of the key string.
+void BM_SuperFastHash(benchmark::State &state) {
+  const std::string message = text_of_length(static_cast<size_t>(state.range(0)));
+  const auto length = static_cast<uint32_t>(message.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(syslang::superfast_hash(message.data(), length, length));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+BENCHMARK(BM_SuperFastHash)->Arg(40)->Arg(1000);
+
 void put_be32(std::string &out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
 }

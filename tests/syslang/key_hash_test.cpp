@@ -208,6 +208,63 @@ TEST(KeyHash, MessagesHashedWithoutAKeyString) {
     }
 }
 
+// Without a context, words holding only plain spaces skip the whitespace
+// classification that words with a lower byte go through. A space next to a
+// lower byte or to a byte just above 0x20, in either order, at every position
+// and so across every word end, must give the key of the plain byte rules.
+TEST(KeyHash, PlainWordsNextToOtherBytes) {
+  using namespace std::string_literals;
+  const std::string others = "\t\n\v\f\r\x08\x0e\x1f\x21\x00\xa0"s;
+  const std::string base = "Open the file: permission denied";
+  std::vector<std::string> texts;
+  for (char b : others)
+    for (size_t at = 0; at + 1 < base.size(); ++at) {
+      std::string t = base;
+      t[at] = b;
+      t[at + 1] = ' ';
+      texts.push_back(t);
+      std::swap(t[at], t[at + 1]);
+      texts.push_back(t);
+    }
+  for (const std::string &text : texts)
+    for (int32_t plural : {-1, 12}) {
+      const uint32_t got =
+          key_hash(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, plural);
+      EXPECT_EQ(got, fuzz_ref::key(text, std::nullopt, plural)) << '"' << text << '"';
+    }
+}
+
+// After a context, a message that folding leaves as long as it is gets
+// hashed as it is read too, joined to the context and separator at any byte
+// position. Contexts of every length up to two words, messages of every
+// length, changed by folding or not, every suffix length, and the longest
+// messages that still fit behind a long context, must give the key of the
+// plain byte rules.
+TEST(KeyHash, MessagesAfterAContextHashedWithoutAKeyString) {
+  const std::string base = "Could not\topen the file:\npermission denied";
+  std::vector<std::pair<std::string, std::string>> keys;  // context, message
+  for (size_t context_length = 0; context_length <= 16; ++context_length)
+    for (size_t length = 0; length <= 20; ++length) {
+      const std::string context = nonspace(context_length);
+      const std::string t = base.substr(0, length);
+      for (const std::string &message : {t, t + " ", "\n" + t, t + "\t\tx"})
+        keys.emplace_back(context, message);
+    }
+  for (size_t context_length : {4000u, 4089u, 4090u}) {
+    const size_t room = 4092 - context_length - 1;  // for a message before a suffix
+    for (size_t length : {room - 1, room, room + 1})
+      keys.emplace_back(nonspace(context_length), nonspace(length));
+  }
+  for (const auto &[context, message] : keys)
+    for (int32_t plural : {-1, 0, 10}) {
+      const uint32_t got = key_hash(message.data(), static_cast<int32_t>(message.size()),
+                                    context.data(), static_cast<int32_t>(context.size()), plural);
+      EXPECT_EQ(got, fuzz_ref::key(message, context, plural))
+          << context.size() << " \"" << message.substr(0, 40) << "\" (" << message.size()
+          << ") plural " << plural;
+    }
+}
+
 TEST(KeyHash, PublishedKeys) {
   struct Case {
     KeyCase key;
