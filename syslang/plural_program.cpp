@@ -103,6 +103,16 @@ bool plural_compile(const char *header, uint32_t length, plural_program **progra
 // NOLINTBEGIN(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage)
 int32_t plural_program_index(const plural_program *program, int32_t n) {
   if (program == nullptr) return plural_fallback(n);
+  // The count against one number ("n != 1", "n > 1"), the rule of most
+  // languages with two forms: computed at once, without the replay loop.
+  if (program->length == 3) {
+    const plural_step *s = program->steps();
+    if (s[0].rule == 16 && s[1].rule == 17 && s[2].rule >= plural_grammar::first_binary &&
+        s[2].rule <= plural_grammar::last_binary) {
+      const int32_t value = binary(s[2].rule, n, s[1].number);
+      return value != -1 ? value : plural_fallback(n);
+    }
+  }
   int32_t values[stack_capacity];
   int32_t *top = values;  // one past the top value
   const plural_step *step = program->steps();
