@@ -166,13 +166,6 @@ uint64_t folded(uint64_t word, uint64_t spaces) {
   return (word & ~replaced) | (0x20 * ones & replaced);
 }
 
-// How far a text was folded into the key buffer: the bytes before `at`, and
-// whether the last of them was whitespace (0x80) or not (0).
-struct fold_start {
-  int32_t at;
-  uint64_t previous_space;
-};
-
 struct key_buffer {
   unsigned char bytes[key_buffer_size];
   int32_t used = 0;
@@ -216,10 +209,9 @@ struct key_buffer {
   // skipped. The last few bytes are taken as a shorter word. Only within
   // eight bytes of the end of the buffer does it go byte by byte, where the
   // rule on a full buffer can bite.
-  // `from` tells how much of the text is in the buffer already.
-  bool append_normalised(const char *text, int32_t length, fold_start from = {0, 0x80}) {
+  bool append_normalised(const char *text, int32_t length) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
-    fold_state s{used + from.at, from.at, from.previous_space};
+    fold_state s{used, 0, 0x80};
     while (s.in < length) {
       if (key_buffer_size - s.out < 8) {
         if (s.out == key_buffer_size) return false;
@@ -310,14 +302,19 @@ struct key_hasher {
 // buffer holds already (the context and the separator, or nothing), when it
 // is short enough that no limit of the buffer can bite, does not end in
 // whitespace (the caller leaves that out), and folding leaves it as long as
-// it is: no whitespace starts it or follows other whitespace. The key string's length, the hash's
-// seed, is then known at the start, so the message is folded and hashed in one pass, eight bytes at
-// a time. False as soon as folding would drop a byte: the folded bytes before that point are in the
-// buffer then, and `stop` tells where folding goes on. Without a context nothing is ever pending
-// between the words of the message, and this form lets the compiler drop the shifts that join them.
+// it is: no whitespace starts it or follows other whitespace. The key
+// string's length, the hash's seed, is then known at the start, so the
+// message is folded and hashed in one pass, eight bytes at a time. False as
+// soon as folding would drop a byte; the caller then builds the key string.
+// The folded words are not stored: the load of the next word would often
+// wait on the store of the last one whenever the message and the buffer lie
+// at addresses the processor takes for alike, and messages that folding
+// shortens are rare enough to be folded again. Without a context nothing is
+// ever pending between the words of the message, and this form lets the
+// compiler drop the shifts that join them.
 template <bool after_context>
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           key_buffer &key, uint32_t &value, fold_start &stop) {
+                           const key_buffer &key, uint32_t &value) {
   const plural_suffix suffix = suffix_of(plural_index);
   const int32_t used = after_context ? key.used : 0;
   key_hasher hasher{{static_cast<uint32_t>(used + length + suffix.length)}};
@@ -336,7 +333,6 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     hasher.add(0x01, 1);
   }
 
-  unsigned char *out = key.bytes + used;
   uint64_t previous_space = 0x80;  // leading whitespace is dropped
   const int32_t whole_words = length & ~7;
   for (at = 0; at != whole_words; at += 8) {
@@ -346,16 +342,11 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
       spaces = whitespace_bytes(word);
       word = folded(word, spaces);
     }
-    if ((spaces & ((spaces << 8) | previous_space)) != 0) {
-      stop = {at, previous_space};
-      return false;
-    }
+    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
     previous_space = spaces >> 56;
-    write64(out + at, word);
     hasher.add_word(word);
   }
   // The last 0 to 7 bytes of the message.
-  stop = {at, previous_space};
   const int32_t count = length - at;
   uint64_t word = 0;
   if (count > 0) {
@@ -395,7 +386,7 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
   }
   // Well inside the buffer no limit can bite, so a message that folding
   // leaves as long as it is needs no key string built; one that it shortens
-  // goes on from where that shows. Whitespace at the end, such as the line
+  // is folded into the buffer after all. Whitespace at the end, such as the line
   // feed that ends many help texts, is left out first: it only shortens the
   // message by itself, and would show only after the whole was hashed.
   if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used) {
@@ -403,12 +394,10 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
     int32_t length = message_length > 0 ? message_length : 0;
     while (length > 0 && is_space(text[length - 1])) --length;
     uint32_t value;
-    fold_start stop;
-    if (context != nullptr
-            ? hash_unchanged_length<true>(text, length, plural_index, key, value, stop)
-            : hash_unchanged_length<false>(text, length, plural_index, key, value, stop))
+    if (context != nullptr ? hash_unchanged_length<true>(text, length, plural_index, key, value)
+                           : hash_unchanged_length<false>(text, length, plural_index, key, value))
       return value;
-    if (!key.append_normalised(message, message_length, stop)) return 0;
+    if (!key.append_normalised(message, message_length)) return 0;
   } else if (!key.append_normalised(message, message_length)) {
     return 0;
   }
