@@ -29,6 +29,14 @@ inline uint32_t read_be32(const unsigned char *p) {
   return v;
 }
 
+}  // namespace
+
+uint32_t entry_key(const index_entry *e) { return read_be32(e->raw); }
+uint32_t entry_value_offset(const index_entry *e) { return read_be32(e->raw + 8); }
+uint32_t entry_value_length(const index_entry *e) { return read_be32(e->raw + 12); }
+
+namespace {
+
 // All sizes and offsets of the format are 32-bit.
 constexpr uint64_t largest_size = UINT32_MAX;
 
@@ -60,14 +68,12 @@ uint32_t bucket_shift_for(uint32_t count) {
   return true;
 }
 
-uint32_t entry_key_at(const catalog_archive *a, uint32_t i) { return read_be32(a->index[i].raw); }
-
 // The position of the first entry whose key is not below `key`, or count.
 uint32_t first_not_below(const catalog_archive *a, uint32_t key) {
   uint32_t low = 0;
   for (uint32_t n = a->count; n > 0;) {
     const uint32_t half = n / 2;
-    if (entry_key_at(a, low + half) < key) {
+    if (entry_key(&a->index[low + half]) < key) {
       low += half + 1;
       n -= half + 1;
     } else {
@@ -92,17 +98,13 @@ inline const index_entry *search(const index_entry *base, uint32_t n, uint32_t k
   if (n == 0) return nullptr;
   while (n > 1) {
     const uint32_t half = n / 2;
-    base = read_be32(base[half].raw) <= key ? base + half : base;
+    base = entry_key(base + half) <= key ? base + half : base;
     n -= half;
   }
-  return read_be32(base->raw) == key ? base : nullptr;
+  return entry_key(base) == key ? base : nullptr;
 }
 
 }  // namespace
-
-uint32_t entry_key(const index_entry *e) { return read_be32(e->raw); }
-uint32_t entry_value_offset(const index_entry *e) { return read_be32(e->raw + 8); }
-uint32_t entry_value_length(const index_entry *e) { return read_be32(e->raw + 12); }
 
 catalog_archive *archive_open(const char *path) {
   struct stat st;
