@@ -147,6 +147,18 @@ TEST(KeyHash, KeyStringsAndValues) {
   }
 }
 
+// key_hash of a message, after a context or none, must give the key of the
+// plain byte-by-byte rules.
+void expect_reference_key(const std::string &message, const std::optional<std::string> &context,
+                          int32_t plural) {
+  const uint32_t got = key_hash(message.data(), static_cast<int32_t>(message.size()),
+                                context ? context->data() : nullptr,
+                                context ? static_cast<int32_t>(context->size()) : 0, plural);
+  EXPECT_EQ(got, fuzz_ref::key(message, context, plural))
+      << (context ? context->size() : 0) << " \"" << message.substr(0, 40) << "\" ("
+      << message.size() << ") plural " << plural;
+}
+
 // Texts are folded eight bytes at a time where they need no change. Every
 // kind of whitespace, and bytes that differ from one only in the top bit or
 // lie next to its range, at every position of a word and of a text that
@@ -200,12 +212,7 @@ TEST(KeyHash, MessagesHashedWithoutAKeyString) {
   }
   for (size_t length : {4091u, 4092u, 4093u}) texts.push_back(nonspace(length));
   for (const std::string &text : texts)
-    for (int32_t plural : {-1, 0, 9, 10, 99}) {
-      const uint32_t got =
-          key_hash(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, plural);
-      EXPECT_EQ(got, fuzz_ref::key(text, std::nullopt, plural))
-          << '"' << text.substr(0, 40) << "\" (" << text.size() << ") plural " << plural;
-    }
+    for (int32_t plural : {-1, 0, 9, 10, 99}) expect_reference_key(text, std::nullopt, plural);
 }
 
 // Without a context, words holding only plain spaces skip the whitespace
@@ -227,11 +234,7 @@ TEST(KeyHash, PlainWordsNextToOtherBytes) {
       texts.push_back(t);
     }
   for (const std::string &text : texts)
-    for (int32_t plural : {-1, 12}) {
-      const uint32_t got =
-          key_hash(text.data(), static_cast<int32_t>(text.size()), nullptr, 0, plural);
-      EXPECT_EQ(got, fuzz_ref::key(text, std::nullopt, plural)) << '"' << text << '"';
-    }
+    for (int32_t plural : {-1, 12}) expect_reference_key(text, std::nullopt, plural);
 }
 
 // After a context, a message that folding leaves as long as it is gets
@@ -256,13 +259,7 @@ TEST(KeyHash, MessagesAfterAContextHashedWithoutAKeyString) {
       keys.emplace_back(nonspace(context_length), nonspace(length));
   }
   for (const auto &[context, message] : keys)
-    for (int32_t plural : {-1, 0, 10}) {
-      const uint32_t got = key_hash(message.data(), static_cast<int32_t>(message.size()),
-                                    context.data(), static_cast<int32_t>(context.size()), plural);
-      EXPECT_EQ(got, fuzz_ref::key(message, context, plural))
-          << context.size() << " \"" << message.substr(0, 40) << "\" (" << message.size()
-          << ") plural " << plural;
-    }
+    for (int32_t plural : {-1, 0, 10}) expect_reference_key(message, context, plural);
 }
 
 TEST(KeyHash, PublishedKeys) {
