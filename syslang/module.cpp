@@ -35,8 +35,14 @@ constexpr module_function module_functions[] = {
 
 }  // namespace syslang
 
-extern "C" __attribute__((weak, visibility("default"))) void uc_module_init(uc_vm_t *vm,
-                                                                            uc_value_t *scope) {
+// The interpreter's header defines uc_module_entry, which calls the weakly
+// bound uc_module_init below; both are the module's exported interface.
+#pragma GCC visibility push(default)
+extern "C" {
+#include <ucode/module.h>
+}
+
+extern "C" __attribute__((weak)) void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
   (void)vm;
   using syslang::module_functions;
   for (size_t row = std::size(module_functions); row-- > 0;) {
@@ -44,8 +50,4 @@ extern "C" __attribute__((weak, visibility("default"))) void uc_module_init(uc_v
     ucv_object_add(scope, f.name, ucv_cfunction_new(f.name, f.handler));
   }
 }
-
-extern "C" __attribute__((visibility("default"))) void uc_module_entry(uc_vm_t *vm,
-                                                                       uc_value_t *scope) {
-  uc_module_init(vm, scope);
-}
+#pragma GCC visibility pop

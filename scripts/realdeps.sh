@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Builds the router's own libraries and services from their upstream source
+# archives into one prefix, the way a firmware build does:
+#   json-c (musl only), libubox, uci, ubus, ucode, rpcd, uhttpd.
+#
+# Usage: scripts/realdeps.sh FLAVOR [OUT_DIR]
+#   native        the build machine, everything (the tests start the daemons)
+#   asan          libubox, uci and the interpreter, built with the sanitizer
+#                 flags of the asan build, so a fault that crosses into them is
+#                 reported too
+#   aarch64       libubox, uci and the interpreter for 64-bit Arm with glibc
+#   aarch64-musl  json-c, libubox, uci and the interpreter for 64-bit Arm with musl
+# OUT_DIR defaults to build/realdeps/FLAVOR; the prefix is OUT_DIR/prefix.
+#
+# The archives come from $ROUTER_REALDEPS_DIR (default ../shared/realdeps beside
+# the checkout) and are checked against its SHA256SUMS. The prefix is reused
+# while the archives, this script and the flavor are unchanged.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+flavor=${1:?usage: realdeps.sh FLAVOR [OUT_DIR]}
+out=${2:-$root/build/realdeps/$flavor}
+archives=${ROUTER_REALDEPS_DIR:-$root/../shared/realdeps}
+prefix=$out/prefix
+
+# name archive-stem upstream commit
+sources=(
+  "json-c json-c-0.18 github.com/json-c/json-c 41a55cfcedb54d9c1874f2f0eb07b504091d7e37"
+  "libubox libubox-1aa36ee774c8 github.com/openwrt/libubox 1aa36ee774c8db4d7a396903e0d2e1fb79ee8bf1"
+  "uci uci-66127cd76c5d github.com/openwrt/uci 66127cd76c5d0bd46d5a90302cc6110f53a4e2f8"
+  "ubus ubus-3cc98db1a422 github.com/openwrt/ubus 3cc98db1a422dcf560f2d6347fd410f17565a89d"
+  "ucode ucode-81205a25437a github.com/jow-/ucode 81205a25437a83e3b9e1eb55ac169be84453d53b"
+  "rpcd rpcd-4476687403d8 github.com/openwrt/rpcd 4476687403d8c6e988eaa1ecc892e998838e6da9"
+  "uhttpd uhttpd-f682ccabee9e github.com/openwrt/uhttpd f682ccabee9ed5f39dd3b0aaf96228975eeb478d"
+)
+
+case "$flavor" in
+  native) parts=(libubox uci ubus ucode rpcd uhttpd) ;;
+  asan | aarch64) parts=(libubox uci ucode) ;;
+  aarch64-musl) parts=(json-c libubox uci ucode) ;;
+  *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl)" >&2; exit 2 ;;
+esac
+
+field() {  # field NAME INDEX
+  local s
+  for s in "${sources[@]}"; do
+    set -- $s
+    if [ "$1" = "$name_" ]; then
+      shift "$idx_"
+      echo "$1"
+      return
+    fi
+  done
+}
+info() { name_=$1 idx_=$2 field; }
+
+missing=()
+for p in "${parts[@]}"; do
+  [ -f "$archives/$(info "$p" 1).tar.gz" ] || missing+=("$p")
+done
+[ -f "$archives/SHA256SUMS" ] || missing+=(SHA256SUMS)
+if ((${#missing[@]})); then
+  {
+    echo "realdeps.sh: the router's libraries are built from source archives in $archives,"
+    echo "but ${missing[*]} is missing there. Put these there (git archive of each commit,"
+    echo "as NAME-SHORTCOMMIT.tar.gz with a top directory of the same name) and their SHA256SUMS,"
+    echo "or point ROUTER_REALDEPS_DIR at a directory that has them:"
+    for p in "${parts[@]}"; do echo "  $(info "$p" 2) commit $(info "$p" 3) -> $(info "$p" 1).tar.gz"; done
+  } >&2
+  if [ -n "${CI:-}" ]; then exit 1; fi
+  exit 3
+fi
+
+stamp=$( {
+  cat "$archives/SHA256SUMS" "$0"
+  echo "$flavor ${parts[*]}"
+} | sha256sum | cut -d' ' -f1)
+if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp" ]; then
+  exit 0
+fi
+
+echo "=== realdeps ($flavor): building ${parts[*]} into $prefix"
+start=$SECONDS
+(cd "$archives" && for p in "${parts[@]}"; do grep " $(info "$p" 1).tar.gz\$" SHA256SUMS; done |
+  sha256sum -c --quiet -) || { echo "realdeps.sh: checksum mismatch in $archives" >&2; exit 1; }
+
+rm -rf "$out"
+mkdir -p "$out/src" "$out/obj" "$prefix"
+
+# The sources define _GNU_SOURCE themselves (some as empty): a command-line
+# value of 1 would clash with that under -Werror.
+cflags="-O2 -g -D_GNU_SOURCE="
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX="$prefix"
+            -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$prefix")
+runpath=(-DCMAKE_INSTALL_RPATH="$prefix/lib" -DCMAKE_BUILD_WITH_INSTALL_RPATH=OFF)
+case "$flavor" in
+  native) cmake_args+=("${runpath[@]}") ;;
+  asan)
+    cflags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -D_GNU_SOURCE="
+    cmake_args+=("${runpath[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
+                 -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined
+                 -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined)
+    ;;
+  aarch64 | aarch64-musl)
+    triple=aarch64-linux-gnu
+    [ "$flavor" = aarch64 ] || triple=aarch64-linux-musl
+    cflags="-O2 -g -mno-outline-atomics -D_GNU_SOURCE="
+    cmake_args+=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64
+                 -DCMAKE_C_COMPILER="$triple-gcc"
+                 -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+                 -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+                 -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+                 -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+                 -DCMAKE_INSTALL_RPATH="$prefix/lib")
+    if [ "$flavor" = aarch64 ]; then
+      # json-c comes from Debian's arm64 package.
+      cmake_args+=(-DCMAKE_FIND_ROOT_PATH="$prefix;/usr/aarch64-linux-gnu;/"
+                   -DCMAKE_LIBRARY_ARCHITECTURE=aarch64-linux-gnu)
+      export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig
+    else
+      cmake_args+=(-DCMAKE_FIND_ROOT_PATH="$prefix")
+      export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+    fi
+    export PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=
+    ;;
+esac
+
+build() {  # build NAME CMAKE_ARGS...
+  local name=$1 dir
+  shift
+  dir=$out/src/$(info "$name" 1)
+  tar -xzf "$archives/$(info "$name" 1).tar.gz" -C "$out/src"
+  echo "--- $name"
+  cmake -S "$dir" -B "$out/obj/$name" "${cmake_args[@]}" "$@" >"$out/obj/$name.log" 2>&1 &&
+    cmake --build "$out/obj/$name" -j2 >>"$out/obj/$name.log" 2>&1 &&
+    cmake --install "$out/obj/$name" >>"$out/obj/$name.log" 2>&1 || {
+    tail -n 40 "$out/obj/$name.log" >&2
+    echo "realdeps.sh: building $name failed (log: $out/obj/$name.log)" >&2
+    exit 1
+  }
+}
+
+has() { [[ " ${parts[*]} " == *" $1 "* ]]; }
+has ubus && ubus=ON || ubus=OFF
+
+has json-c && build json-c -DCMAKE_C_FLAGS="${cflags/ -D_GNU_SOURCE=/}" -DBUILD_TESTING=OFF -DBUILD_APPS=OFF \
+  -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DDISABLE_EXTRA_LIBS=ON
+build libubox -DCMAKE_C_FLAGS="$cflags" -DBUILD_LUA=OFF -DBUILD_EXAMPLES=OFF -DUNIT_TESTING=OFF
+build uci -DCMAKE_C_FLAGS="$cflags" -DBUILD_LUA=OFF
+has ubus && build ubus -DCMAKE_C_FLAGS="$cflags" -DBUILD_LUA=OFF -DBUILD_EXAMPLES=OFF
+# ucode defines _GNU_SOURCE as 1 itself; its configure checks look for the
+# bus headers in the prefix.
+ucode_flags="${cflags/-D_GNU_SOURCE=/-D_GNU_SOURCE} -I$prefix/include"
+socket=ON
+if [ "$flavor" = aarch64-musl ]; then
+  # musl's include path lacks the kernel headers that the socket module needs.
+  ucode_flags+=" -idirafter /usr/aarch64-linux-gnu/include"
+fi
+build ucode -DCMAKE_C_FLAGS="$ucode_flags" -DFS_SUPPORT=ON -DMATH_SUPPORT=ON -DSTRUCT_SUPPORT=ON \
+  -DUCI_SUPPORT=ON -DUBUS_SUPPORT=$ubus -DULOOP_SUPPORT=ON -DNL80211_SUPPORT=OFF -DRTNL_SUPPORT=OFF \
+  -DZLIB_SUPPORT=OFF -DDIGEST_SUPPORT=OFF -DSOCKET_SUPPORT=$socket
+has rpcd && build rpcd -DCMAKE_C_FLAGS="$cflags" -DIWINFO_SUPPORT=OFF -DRPCSYS_SUPPORT=OFF
+has uhttpd && build uhttpd -DCMAKE_C_FLAGS="$cflags -Wno-error=stringop-overread" -DTLS_SUPPORT=OFF \
+  -DLUA_SUPPORT=OFF -DUBUS_SUPPORT=ON -DUCODE_SUPPORT=ON -DCMAKE_MODULE_LINKER_FLAGS=-L"$prefix/lib"
+
+rm -rf "$out/obj" "$out/src"
+echo "$stamp" >"$out/stamp"
+echo "=== realdeps ($flavor): done in $((SECONDS - start))s"
