@@ -13,6 +13,9 @@ packages=(
   clang-format clang-tidy
 )
 packages+=(shellcheck)  # checks the init script of the PoE service
+# The router's own libraries, built from source (scripts/realdeps.sh): JSON
+# for the build machine and the aarch64 target, crypt for rpcd.
+packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
 
 packages+=("$@")
 
