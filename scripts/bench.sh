@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
 # Runs every benchmark in one place, from a Release build in build/bench:
 #  - the Google Benchmark suites under bench/ (each executable found there);
+#  - catalog look-ups where scripts make them: translate and ntranslate
+#    called from a script loop in the router's own interpreter
+#    (bench/catalog/lookups.uc) against glibc's dgettext and dngettext
+#    (gettext_lookups) on the same two catalogs of Debian's packages, glib20
+#    and coreutils in German, compiled to our archive by mktcf and read by
+#    glibc as they are. Per call: instructions (callgrind) of the module's
+#    script function and of the glibc function, each inclusive, counted
+#    over repeated passes once the first pass has set up the caches; and
+#    time, the script loop less the same loop calling the built-in type()
+#    with the same arguments (so making and releasing the result counts),
+#    against the glibc function in a C++ loop;
 #  - psectl -action info on the 8-port board under the controller simulator,
 #    counted by callgrind: instructions of the whole process against a
 #    baseline program that only opens and closes the device (linked like
@@ -16,7 +27,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 for exe in $(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable | sort); do
-  [ "${exe##*/}" = psectl_open_close ] && continue
+  case "${exe##*/}" in psectl_open_close | gettext_lookups) continue ;; esac
   echo "=== ${exe#"$build"/}"
   "$exe" --benchmark_min_time="$min_time"
 done
@@ -50,6 +61,70 @@ grep -q 'poe_status' "$work/psectl.out.stdout" || { cat "$work/psectl.out.stdout
 total_base=$(callgrind "$work/base.out" "$PWD/$baseline" /dev/spidev2.0)
 cycle=$(inclusive "$work/psectl.out" ':info\\(\\) ')
 simulated=$(inclusive "$work/psectl.out" ':ioctl \\[.*libpoesim')
+
+# Catalog look-ups through the interpreter against glibc.
+ucode=$(sed -n 's/^UCODE_PROGRAM:FILEPATH=//p' "$build/CMakeCache.txt")
+gettext_lookups="$build/bench/catalog/gettext_lookups"
+[ -x "$ucode" ] && [ -x "$gettext_lookups" ] && [ -f "$build/syslang/syslang.so" ] ||
+  { echo "look-up benchmark not built (no interpreter?)" >&2; exit 1; }
+script_lookups() { "$ucode" -L "$build/syslang" bench/catalog/lookups.uc "$@"; }
+# per_call OUT PATTERN CALLS_PER_PASS PASSES COMMAND...: instructions per
+# call of the functions matching PATTERN, inclusive, over PASSES passes
+# after the first (the difference of a run of 1 + PASSES passes and a run
+# of one pass).
+per_call() {
+  local out=$1 pattern=$2 calls=$3 passes=$4 one more
+  shift 4
+  valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file="$out.1" \
+    "$@" 1 >/dev/null 2>"$out.log"
+  valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file="$out.n" \
+    "$@" $((passes + 1)) >/dev/null 2>>"$out.log"
+  one=$(sed -n 's/^summary: *//p' "$out.1") more=$(sed -n 's/^summary: *//p' "$out.n")
+  awk -v a="$one" -v b="$more" -v n=$((calls * passes)) 'BEGIN { printf "%.0f", (b - a) / n }'
+}
+# passes_for CALLS_PER_PASS TARGET: passes that make at least TARGET calls.
+passes_for() { echo $((($2 + $1 - 1) / $1)); }
+field() { sed -n "s/^$1 //p"; }
+
+lookup_rows=()
+for catalog in glib20 coreutils; do
+  mo=/usr/share/locale/de/LC_MESSAGES/$catalog.mo
+  [ -f "$mo" ] || { echo "$mo is not installed" >&2; exit 1; }
+  tag=${catalog:0:2}_de domain=bench_$catalog
+  mkdir -p "$work/$tag" "$work/locale/de/LC_MESSAGES"
+  "$build/tools/mktcf/mktcf" -k -o "$work/$tag/$catalog.$tag.tcf" "$mo" 2>/dev/null
+  cp "$mo" "$work/locale/de/LC_MESSAGES/$domain.mo"
+  "$gettext_lookups" messages "$mo" >"$work/$tag.json"
+  singular=$(sed -n '/^"plural"/q; /^\[/p' "$work/$tag.json" | wc -l)
+  plural=$(sed -n '/^"plural"/,$p' "$work/$tag.json" | grep -c '^\[')
+  glibc_time=$("$gettext_lookups" time "$work/locale" "$domain" \
+    "$(passes_for "$singular" 20000)" 9)
+  for kind in translate ntranslate; do
+    if [ "$kind" = translate ]; then calls=$singular glibc=dgettext; else calls=$plural glibc=dngettext; fi
+    passes=$(passes_for "$calls" 2000)
+    module_instr=$(per_call "$work/cg.$tag.$kind" "*fn_$kind(*" "$calls" "$passes" \
+      "$ucode" -L "$build/syslang" bench/catalog/lookups.uc count "$kind" "$work/$tag" "$tag" \
+      "$work/$tag.json")
+    glibc_instr=$(per_call "$work/cg.$tag.$glibc" "$glibc" "$calls" "$passes" \
+      "$gettext_lookups" count "$glibc" "$work/locale" "$domain")
+    times=$(script_lookups time "$kind" "$work/$tag" "$tag" "$work/$tag.json" \
+      "$(passes_for "$calls" 20000)" 9)
+    glibc_ns=$(field "$glibc" <<<"$glibc_time")
+    module_ns=$(awk -v a="$(field "$kind" <<<"$times")" -v b="$(field type <<<"$times")" \
+      'BEGIN { printf "%.1f", a - b }')
+    lookup_rows+=("$(printf '%-10s %-4s %-11s %8d %8d %7.2fx %9.1f %9.1f %7.2fx %9.1f' \
+      "$catalog" de "$kind" "$module_instr" "$glibc_instr" \
+      "$(awk -v a="$module_instr" -v b="$glibc_instr" 'BEGIN { print a / b }')" \
+      "$module_ns" "$glibc_ns" "$(awk -v a="$module_ns" -v b="$glibc_ns" 'BEGIN { print a / b }')" \
+      "$(field type <<<"$times")")")
+  done
+done
+echo "=== catalog look-ups per call: the module from a script in the interpreter vs glibc"
+echo "    (glibc: dgettext for translate, dngettext for ntranslate; instructions by callgrind,"
+echo "    inclusive; module time: the script loop less the same loop calling type())"
+printf '%-10s %-4s %-11s %8s %8s %8s %9s %9s %8s %9s\n' catalog lang function \
+  "instr" glibc ratio "ns" glibc ratio "type() ns"
+printf '%s\n' "${lookup_rows[@]}"
 
 echo "=== psectl -action info, 8-port board, simulated controller (callgrind, instructions)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

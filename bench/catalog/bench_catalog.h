@@ -1,5 +1,5 @@
-// Shared set-up of the catalog benchmarks: one module host for the whole run
-// and a scratch directory for the archives they write.
+// Shared set-up of the catalog benchmarks: a scratch directory for the
+// archives they write.
 #pragma once
 
 #include <stdlib.h>
@@ -10,15 +10,8 @@
 
 #include "archive_writer.h"
 #include "catalog_builder.h"
-#include "ucode_host.h"
 
 namespace catalog_bench {
-
-// The module, loaded once; the interpreter keeps a module for the whole process too.
-inline ucode_host::Host &host() {
-  static ucode_host::Host h;
-  return h;
-}
 
 // A directory that lives for the whole run and is removed at its end.
 inline const std::string &scratch() {

@@ -1,6 +1,7 @@
-// Catalog load time: load_catalog then close_catalog on a directory holding
-// one archive of 50 or of 50,000 entries. Opening maps the file without
-// reading it, so the time must not grow with the archive.
+// Catalog load time: the registry's load then close (what load_catalog and
+// close_catalog run) on a directory holding one archive of 50 or of 50,000
+// entries. Opening maps the file without reading it, so the time must not
+// grow with the archive.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,11 +13,10 @@
 #include <set>
 
 #include "bench_catalog.h"
+#include "catalog.h"
 #include "key_hash.h"
 
 namespace {
-
-using ucode_host::Value;
 
 // A directory with "bench.ld.tcf" of `entries` entries (the header and
 // messages whose keys are all distinct), written once per size.
@@ -44,15 +44,12 @@ const std::string &archive_dir(size_t entries) {
 }
 
 void BM_catalog_load(benchmark::State &state) {
-  std::vector<Value> load = {Value::string("ld"),
-                             Value::string(archive_dir(static_cast<size_t>(state.range(0))))};
-  std::vector<Value> close = {Value::string("ld")};
-  ucode_host::Host &host = catalog_bench::host();
-  if (!host.call("load_catalog", load).as_bool()) state.SkipWithError("archive does not load");
-  host.call("close_catalog", close);
+  const char *dir = archive_dir(static_cast<size_t>(state.range(0))).c_str();
+  if (syslang::catalog_load("ld", dir) != 0) state.SkipWithError("archive does not load");
+  syslang::catalog_close("ld");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(host.call("load_catalog", load).get());
-    host.call("close_catalog", close);
+    benchmark::DoNotOptimize(syslang::catalog_load("ld", dir));
+    syslang::catalog_close("ld");
   }
   state.counters["entries"] = static_cast<double>(state.range(0));
 }
