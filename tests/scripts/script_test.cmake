@@ -3,11 +3,10 @@
 # the built syslang.so and this directory (the checks of expect.uc) on the
 # module search path. The script's exit status is the result.
 include_guard(GLOBAL)
-set(ROUTER_SCRIPT_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(ucode_script_test name script)
   add_test(NAME ${name}
            COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
-                   -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR} ${script} ${ARGN}
+                   -L $<TARGET_FILE_DIR:syslang> -L ${CMAKE_CURRENT_FUNCTION_LIST_DIR} ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
