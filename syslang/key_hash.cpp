@@ -180,23 +180,34 @@ struct key_buffer {
     uint64_t previous_space;  // 0x80 when the byte before `in` was whitespace
   };
 
-  // Stores the `count` bytes of `word` (at most eight, room for eight) with
-  // whitespace made 0x20. When none follows whitespace, moves past them all;
-  // otherwise only up to the first that does, and returns true.
-  bool fold_word(uint64_t word, int32_t count, fold_state &s) {
-    const uint64_t spaces = whitespace_bytes(word);
-    const uint64_t dropped = spaces & ((spaces << 8) | s.previous_space);
-    write64(bytes + s.out, folded(word, spaces));
-    if (dropped != 0) {
-      const int32_t kept = std::countr_zero(dropped) / 8;
-      s.out += kept;
-      s.in += kept;
-      return true;
+  // Folds the `count` bytes of `word` (at most eight, the bytes above them
+  // zero; room for eight) and stores them with whitespace made 0x20. When
+  // none is whitespace after whitespace, moves past them all. Otherwise
+  // keeps only the bytes before the first such and moves past the run of
+  // whitespace that it starts, as far as it goes within the word; a run
+  // that goes on into the next word is met there again as whitespace after
+  // whitespace.
+  void fold_word(uint64_t word, int32_t count, fold_state &s) {
+    auto [below_space, spaces] = plain_spaces(word);
+    if (below_space != 0) {  // maybe a tab or a line break: classify and fold
+      spaces = whitespace_bytes(word);
+      word = folded(word, spaces);
     }
-    s.out += count;
-    s.in += count;
-    s.previous_space = (spaces << (64 - 8 * count)) >> 56;
-    return false;
+    const uint64_t dropped = spaces & ((spaces << 8) | s.previous_space);
+    write64(bytes + s.out, word);
+    if (dropped == 0) {
+      s.out += count;
+      s.in += count;
+      s.previous_space = (spaces << (64 - 8 * count)) >> 56;
+      return;
+    }
+    const int first = std::countr_zero(dropped);  // 8 * its byte + 7
+    s.out += first / 8;
+    // The first byte after the run that is no whitespace: the zero bytes
+    // above `count` are none, so the run ends within the text.
+    const uint64_t after = ~spaces & top_bits & (~uint64_t{0} << first);
+    s.in += after != 0 ? std::countr_zero(after) / 8 : 8;
+    s.previous_space = 0x80;
   }
 
   // Appends src with whitespace runs folded into one space and leading
@@ -208,7 +219,8 @@ struct key_buffer {
   // the text), only the bytes before it are kept and the run it starts is
   // skipped. The last few bytes are taken as a shorter word. Only within
   // eight bytes of the end of the buffer does it go byte by byte, where the
-  // rule on a full buffer can bite.
+  // rule on a full buffer can bite; elsewhere the buffer has room for every
+  // byte looked at, skipped ones included.
   bool append_normalised(const char *text, int32_t length) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
     fold_state s{used, 0, 0x80};
@@ -224,18 +236,10 @@ struct key_buffer {
         ++s.in;
         continue;
       }
-      bool dropped;
-      if (length - s.in >= 8) {
-        do dropped = fold_word(read64(src + s.in), 8, s);
-        while (!dropped && length - s.in >= 8 && key_buffer_size - s.out >= 8);
-      } else {
-        dropped = fold_word(read_last(src, s.in, length), length - s.in, s);
-      }
-      if (!dropped) continue;
-      // The buffer has room here, so the skipped bytes cannot fail the key.
-      do ++s.in;
-      while (s.in < length && is_space(src[s.in]));
-      s.previous_space = 0x80;
+      if (length - s.in >= 8)
+        fold_word(read64(src + s.in), 8, s);
+      else
+        fold_word(read_last(src, s.in, length), length - s.in, s);
     }
     used = s.out;
     if (used > 0 && is_space(bytes[used - 1])) --used;
