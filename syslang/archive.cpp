@@ -21,22 +21,6 @@
 namespace syslang {
 namespace {
 
-// One unaligned load and, on little-endian machines, one byte swap.
-inline uint32_t read_be32(const unsigned char *p) {
-  uint32_t v;
-  memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-  return v;
-}
-
-}  // namespace
-
-uint32_t entry_key(const index_entry *e) { return read_be32(e->raw); }
-uint32_t entry_value_offset(const index_entry *e) { return read_be32(e->raw + 8); }
-uint32_t entry_value_length(const index_entry *e) { return read_be32(e->raw + 12); }
-
-namespace {
-
 // All sizes and offsets of the format are 32-bit.
 constexpr uint64_t largest_size = UINT32_MAX;
 
@@ -52,10 +36,10 @@ uint32_t bucket_shift_for(uint32_t count) {
   return uint32_t(32 - std::min(bucket_most_bits, int(std::bit_width(count)) - 3));
 }
 
-// Allocates the table, all unknown but its two ends, on the first search
-// that needs it. When memory runs out the archive is searched whole from
-// then on.
-[[gnu::noinline]] bool add_buckets(const catalog_archive *a) {
+}  // namespace
+
+// The table starts all unknown but its two ends.
+bool archive_search::add_buckets(const catalog_archive *a) {
   const uint32_t buckets = uint32_t{1} << (32 - a->bucket_shift);
   auto *starts = static_cast<uint32_t *>(calloc(buckets + 1, sizeof(uint32_t)));
   if (starts == nullptr) {
@@ -67,6 +51,8 @@ uint32_t bucket_shift_for(uint32_t count) {
   a->bucket_starts = starts;
   return true;
 }
+
+namespace {
 
 // The position of the first entry whose key is not below `key`, or count.
 uint32_t first_not_below(const catalog_archive *a, uint32_t key) {
@@ -83,28 +69,14 @@ uint32_t first_not_below(const catalog_archive *a, uint32_t key) {
   return low;
 }
 
-// Learns where buckets b and b + 1 start, those not yet known. Each start is
-// at most count, also when a malformed index is not sorted.
-[[gnu::noinline]] void learn_buckets(const catalog_archive *a, uint32_t b) {
+}  // namespace
+
+// Each start is at most count, also when a malformed index is not sorted.
+void archive_search::learn_buckets(const catalog_archive *a, uint32_t b) {
   for (uint32_t *slot = a->bucket_starts + b; slot != a->bucket_starts + b + 2; ++slot)
     if (*slot == 0)
       *slot = first_not_below(a, uint32_t(slot - a->bucket_starts) << a->bucket_shift) + 1;
 }
-
-// Halves the range without a branch on the probed key, which a processor
-// cannot predict: the last entry whose key is not above the key sought is
-// left, and compared once at the end.
-inline const index_entry *search(const index_entry *base, uint32_t n, uint32_t key) {
-  if (n == 0) return nullptr;
-  while (n > 1) {
-    const uint32_t half = n / 2;
-    base = entry_key(base + half) <= key ? base + half : base;
-    n -= half;
-  }
-  return entry_key(base) == key ? base : nullptr;
-}
-
-}  // namespace
 
 catalog_archive *archive_open(const char *path) {
   struct stat st;
@@ -152,29 +124,6 @@ void archive_close(catalog_archive *archive) {
   free(archive->plural);
   free(archive->bucket_starts);
   free(archive);
-}
-
-// Within the bucket of the key's top bits when the archive has a table: the
-// keys of one bucket lie together in a sorted index.
-const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
-  if (archive->bucket_starts == nullptr && (archive->bucket_shift == 0 || !add_buckets(archive)))
-    return search(archive->index, archive->count, key);
-  const uint32_t b = key >> archive->bucket_shift;
-  const uint32_t *starts = archive->bucket_starts + b;
-  if (starts[0] == 0 || starts[1] == 0) learn_buckets(archive, b);
-  const uint32_t low = starts[0] - 1;
-  const uint32_t high = starts[1] - 1;
-  return search(archive->index + low, high > low ? high - low : 0, key);
-}
-
-bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
-                   uint32_t *length) {
-  const uint64_t offset = entry_value_offset(e);
-  const uint64_t len = entry_value_length(e);
-  if (offset + len > archive->size) return false;
-  *value = reinterpret_cast<const char *>(archive->map + offset);
-  *length = static_cast<uint32_t>(len);
-  return true;
 }
 
 }  // namespace syslang

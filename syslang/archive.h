@@ -8,8 +8,13 @@
 // N = (size - index_offset - 4) / 16; spare bytes before the trailer are ignored.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// A script value of the interpreter (results.h).
+struct uc_value;
 
 namespace syslang {
 
@@ -39,20 +44,77 @@ struct catalog_archive {
   // searched whole (shift 0), there is none.
   mutable uint32_t *bucket_starts;
   mutable uint32_t bucket_shift;
+  // The look-ups' result strings, one slot per entry, made as each entry is
+  // first returned (results.h); none until the first look-up. Whoever owns
+  // the archive releases them before closing it.
+  uc_value **results;
 };
 
-uint32_t entry_key(const index_entry *e);
-uint32_t entry_value_offset(const index_entry *e);
-uint32_t entry_value_length(const index_entry *e);
+// Fields are read with one unaligned load and, on little-endian machines,
+// one byte swap.
+inline uint32_t read_be32(const unsigned char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
+}
+
+inline uint32_t entry_key(const index_entry *e) { return read_be32(e->raw); }
+inline uint32_t entry_value_offset(const index_entry *e) { return read_be32(e->raw + 8); }
+inline uint32_t entry_value_length(const index_entry *e) { return read_be32(e->raw + 12); }
 
 catalog_archive *archive_open(const char *path);
 // Also frees the compiled plural rule and the bucket table.
 void archive_close(catalog_archive *archive);
-const index_entry *archive_find(const catalog_archive *archive, uint32_t key);
+
+// The search and the value are inline: every look-up runs them.
+namespace archive_search {
+
+// Makes the bucket table on the first search that needs it; false when
+// memory ran out, and the archive is then searched whole from then on.
+bool add_buckets(const catalog_archive *a);
+// Learns where buckets b and b + 1 start, those not yet known.
+void learn_buckets(const catalog_archive *a, uint32_t b);
+
+// Halves the range without a branch on the probed key, which a processor
+// cannot predict: the last entry whose key is not above the key sought is
+// left, and compared once at the end.
+inline const index_entry *search(const index_entry *base, uint32_t n, uint32_t key) {
+  if (n == 0) return nullptr;
+  while (n > 1) {
+    const uint32_t half = n / 2;
+    base = entry_key(base + half) <= key ? base + half : base;
+    n -= half;
+  }
+  return entry_key(base) == key ? base : nullptr;
+}
+
+}  // namespace archive_search
+
+// Within the bucket of the key's top bits when the archive has a table: the
+// keys of one bucket lie together in a sorted index.
+inline const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
+  using namespace archive_search;
+  if (archive->bucket_starts == nullptr && (archive->bucket_shift == 0 || !add_buckets(archive)))
+    return search(archive->index, archive->count, key);
+  const uint32_t b = key >> archive->bucket_shift;
+  const uint32_t *starts = archive->bucket_starts + b;
+  if (starts[0] == 0 || starts[1] == 0) learn_buckets(archive, b);
+  const uint32_t low = starts[0] - 1;
+  const uint32_t high = starts[1] - 1;
+  return search(archive->index + low, high > low ? high - low : 0, key);
+}
 
 // The value of an entry, or false when the entry would reach past the end of
 // the mapping (such an entry is treated as missing).
-bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
-                   uint32_t *length);
+inline bool archive_value(const catalog_archive *archive, const index_entry *e, const char **value,
+                          uint32_t *length) {
+  const uint64_t offset = entry_value_offset(e);
+  const uint64_t len = entry_value_length(e);
+  if (offset + len > archive->size) return false;
+  *value = reinterpret_cast<const char *>(archive->map + offset);
+  *length = static_cast<uint32_t>(len);
+  return true;
+}
 
 }  // namespace syslang

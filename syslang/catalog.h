@@ -34,15 +34,21 @@ int catalog_load(const char *lang, const char *dir);
 // Removes the catalog with this tag and closes its archives; no-op when none.
 void catalog_close(const char *lang);
 
-// Singular look-up. On 0, *value points into an archive's mapping.
-int catalog_translate(const char *message, int32_t message_length, const char *context,
-                      int32_t context_length, const char **value, uint32_t *value_length);
+// Where a look-up found its text: an entry whose value lies inside its file.
+struct catalog_hit {
+  catalog_archive *archive;
+  const index_entry *entry;
+};
 
-// Plural look-up. On 0, *value points into an archive's mapping, or is the
-// singular (n == 1) or plural text passed in when no archive has the key.
-int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length, const char *plural,
-                       int32_t plural_length, const char *context, int32_t context_length,
-                       const char **value, uint32_t *value_length);
+// Singular look-up. On 0, *hit holds the entry found.
+int catalog_translate(const char *message, int32_t message_length, const char *context,
+                      int32_t context_length, catalog_hit *hit);
+
+// Plural look-up. On 0, *hit holds the entry found, or no archive when none
+// has the key: the text is then the singular passed in for n == 1 and the
+// plural otherwise.
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
+                       const char *context, int32_t context_length, catalog_hit *hit);
 
 using catalog_entry_fn = void (*)(uint32_t key, const char *value, uint32_t value_length,
                                   void *user);

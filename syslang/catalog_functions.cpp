@@ -1,9 +1,13 @@
 // Script functions of the catalog registry: load_catalog, change_catalog,
 // close_catalog, translate, ntranslate and get_translations. Every text that
-// reaches a script is a copy, so closing a catalog never affects it.
+// reaches a script is a string of its own or one the module keeps with a
+// reference for the script, so closing a catalog never affects it.
+#include <bit>
+
 #include "catalog.h"
 #include "handlers.h"
 #include "module.h"
+#include "results.h"
 
 namespace syslang {
 namespace {
@@ -18,17 +22,39 @@ struct text {
   int32_t length;
 };
 
-// `holder` is the handler's own variable: a short string lives inside the
-// value itself, so its bytes are valid only while that variable is. The
-// look-up handlers ask for each argument's type once: they run for every
-// text a page shows.
+// The look-up handlers run for every text a page shows: they read their
+// arguments in place, as the interpreter's header lays values out, rather
+// than through its accessor functions (fetch_arg, ucv_type, _ucv_string_get,
+// ucv_string_length), with the same outcome. A value whose two low bits are
+// not zero holds itself (a string of up to 6 bytes among them, its length
+// in the low byte above the tag); a null pointer is null; any other value
+// points to a header that tells its type.
+uc_value_t *arg_in_place(uc_vm_t *vm, size_t nargs, size_t i) {
+  return i < nargs ? vm->stack.entries[vm->stack.count - nargs + i] : nullptr;
+}
+
+uc_type_t type_in_place(uc_value_t *v) {
+  const auto tag = uc_type_t(uintptr_t(v) & 3);
+  return tag == UC_NULL && v != nullptr ? uc_type_t(v->type) : tag;
+}
+
+// The text of a string. `holder` is the handler's own variable: a short
+// string lives inside the value itself, so its bytes are valid only while
+// that variable is.
 text string_text(uc_value_t **holder) {
-  return {_ucv_string_get(holder), int32_t(ucv_string_length(*holder))};
+  const uintptr_t v = uintptr_t(*holder);
+  if ((v & 3) == UC_STRING) {
+    const char *inside = reinterpret_cast<const char *>(holder);
+    if constexpr (std::endian::native == std::endian::little) ++inside;
+    return {inside, int32_t((v & 0xff) >> 2)};
+  }
+  const auto *s = reinterpret_cast<const uc_string_t *>(*holder);
+  return {s->str, int32_t(s->length)};
 }
 
 // An optional text argument: none when absent, false when of another type.
 bool optional_text(uc_value_t **holder, text &out) {
-  switch (ucv_type(*holder)) {
+  switch (type_in_place(*holder)) {
     case UC_NULL:
       out = {nullptr, 0};
       return true;
@@ -87,35 +113,36 @@ uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
   return ucv_boolean_new(true);
 }
 
+// The result is the entry's kept string (results.h).
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *message = fetch_arg(vm, nargs, 0);
-  uc_value_t *context = fetch_arg(vm, nargs, 1);
+  uc_value_t *message = arg_in_place(vm, nargs, 0);
+  uc_value_t *context = arg_in_place(vm, nargs, 1);
   text c;
-  if (!is_string(message) || !optional_text(&context, c)) return nullptr;
+  if (type_in_place(message) != UC_STRING || !optional_text(&context, c)) return nullptr;
   text m = string_text(&message);
-  const char *value;
-  uint32_t length;
-  if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &value, &length) != 0) return nullptr;
-  return copy_of(value, length);
+  catalog_hit hit;
+  if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &hit) != 0) return nullptr;
+  return entry_result(hit.archive, hit.entry);
 }
 
+// As translate; without a translation the singular or plural passed in is
+// the result, as the same string with a reference added.
 uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *count = fetch_arg(vm, nargs, 0);
-  uc_value_t *singular = fetch_arg(vm, nargs, 1);
-  uc_value_t *plural = fetch_arg(vm, nargs, 2);
-  uc_value_t *context = fetch_arg(vm, nargs, 3);
+  uc_value_t *count = arg_in_place(vm, nargs, 0);
+  uc_value_t *singular = arg_in_place(vm, nargs, 1);
+  uc_value_t *plural = arg_in_place(vm, nargs, 2);
+  uc_value_t *context = arg_in_place(vm, nargs, 3);
   text c;
-  if (!is_string(singular) || !is_string(plural) || !optional_text(&context, c)) return nullptr;
+  if (type_in_place(singular) != UC_STRING || type_in_place(plural) != UC_STRING ||
+      !optional_text(&context, c))
+    return nullptr;
   // The count is not type-tested: whatever it is, it is read as an integer.
   int32_t n = int32_t(ucv_int64_get(count));
   text s = string_text(&singular);
-  text p = string_text(&plural);
-  const char *value;
-  uint32_t length;
-  if (catalog_ntranslate(n, s.bytes, s.length, p.bytes, p.length, c.bytes, c.length, &value,
-                         &length) != 0)
-    return nullptr;
-  return copy_of(value, length);
+  catalog_hit hit;
+  if (catalog_ntranslate(n, s.bytes, s.length, c.bytes, c.length, &hit) != 0) return nullptr;
+  if (hit.archive == nullptr) return ucv_get(n == 1 ? singular : plural);
+  return entry_result(hit.archive, hit.entry);
 }
 
 uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs) {

@@ -9,10 +9,15 @@ namespace {
 
 // The first archive in list order that holds the key decides. An entry whose
 // value lies outside its file counts as missing.
-bool find_value(const catalog *c, uint32_t key, const char **value, uint32_t *length) {
-  for (const catalog_archive *a = c->archives; a != nullptr; a = a->next) {
+bool find_entry(const catalog *c, uint32_t key, catalog_hit *hit) {
+  for (catalog_archive *a = c->archives; a != nullptr; a = a->next) {
     const index_entry *e = archive_find(a, key);
-    if (e != nullptr && archive_value(a, e, value, length)) return true;
+    const char *value;
+    uint32_t length;
+    if (e != nullptr && archive_value(a, e, &value, &length)) {
+      *hit = {a, e};
+      return true;
+    }
   }
   return false;
 }
@@ -34,24 +39,20 @@ void walk_entries(const catalog_walk &walk, catalog_entry_fn callback, void *use
 }  // namespace
 
 int catalog_translate(const char *message, int32_t message_length, const char *context,
-                      int32_t context_length, const char **value, uint32_t *value_length) {
+                      int32_t context_length, catalog_hit *hit) {
   if (message == nullptr || active_catalog == nullptr) return -2;
   uint32_t key = key_hash(message, message_length, context, context_length, -1);
   if (key == 0) return -1;
-  return find_value(active_catalog, key, value, value_length) ? 0 : -1;
+  return find_entry(active_catalog, key, hit) ? 0 : -1;
 }
 
-int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length, const char *plural,
-                       int32_t plural_length, const char *context, int32_t context_length,
-                       const char **value, uint32_t *value_length) {
-  if (singular == nullptr || plural == nullptr || active_catalog == nullptr) return -2;
+int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
+                       const char *context, int32_t context_length, catalog_hit *hit) {
+  if (singular == nullptr || active_catalog == nullptr) return -2;
   int32_t index = plural_form_index(active_catalog->archives, n);
   uint32_t key = key_hash(singular, singular_length, context, context_length, index);
   if (key == 0) return -1;
-  if (find_value(active_catalog, key, value, value_length)) return 0;
-  // No translation: the text passed in that fits the count.
-  *value = n == 1 ? singular : plural;
-  *value_length = uint32_t(n == 1 ? singular_length : plural_length);
+  if (!find_entry(active_catalog, key, hit)) *hit = {nullptr, nullptr};
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "catalog_state.h"
+#include "results.h"
 
 namespace syslang {
 
@@ -106,6 +107,7 @@ void catalog_close(const char *lang) {
     *link = c->next;
     for (catalog_archive *a = c->archives; a != nullptr;) {
       catalog_archive *next = a->next;
+      release_results(a);
       archive_close(a);
       a = next;
     }
