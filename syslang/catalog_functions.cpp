@@ -2,9 +2,12 @@
 // close_catalog, translate, ntranslate and get_translations. Every text that
 // reaches a script is a string of its own or one the module keeps with a
 // reference for the script, so closing a catalog never affects it.
+#include <errno.h>
+
 #include <bit>
 
 #include "catalog.h"
+#include "catalog_lookup.h"
 #include "handlers.h"
 #include "module.h"
 #include "results.h"
@@ -50,6 +53,15 @@ text string_text(uc_value_t **holder) {
   }
   const auto *s = reinterpret_cast<const uc_string_t *>(*holder);
   return {s->str, int32_t(s->length)};
+}
+
+// A number as ucv_int64_get reads it. An integer held inside the value (its
+// sign in bit 2, its magnitude above) is read in place.
+int64_t integer_in_place(uc_value_t *v) {
+  const uintptr_t bits = uintptr_t(v);
+  if ((bits & 3) != UC_INTEGER) return ucv_int64_get(v);
+  errno = 0;  // as ucv_int64_get leaves it
+  return (bits & 4) == 0 ? int64_t(bits >> 3) : -int64_t(bits >> 3);
 }
 
 // An optional text argument: none when absent, false when of another type.
@@ -137,7 +149,7 @@ uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
       !optional_text(&context, c))
     return nullptr;
   // The count is not type-tested: whatever it is, it is read as an integer.
-  int32_t n = int32_t(ucv_int64_get(count));
+  int32_t n = int32_t(integer_in_place(count));
   text s = string_text(&singular);
   catalog_hit hit;
   if (catalog_ntranslate(n, s.bytes, s.length, c.bytes, c.length, &hit) != 0) return nullptr;
