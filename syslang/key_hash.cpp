@@ -355,9 +355,17 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
   uint64_t word = 0;
   if (count > 0) {
     word = read_last(text, at, length);
-    const uint64_t spaces = whitespace_bytes(word);
+    // The cheaper test as for whole words, on the text's bytes only: the
+    // zero bytes above them would count as below 0x20.
+    const uint64_t inside = top_bits >> (64 - 8 * count);
+    auto [below_space, spaces] = plain_spaces(word);
+    below_space &= inside;
+    spaces &= inside;
+    if (below_space != 0) {
+      spaces = whitespace_bytes(word);
+      word = folded(word, spaces);
+    }
     if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
-    word = folded(word, spaces);
   }
   hasher.add(word, count);
   hasher.add(suffix.bytes, suffix.length);
