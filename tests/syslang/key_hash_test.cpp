@@ -182,6 +182,14 @@ TEST(KeyHash, WordAtATimeFoldingMatchesTheByteRules) {
       texts.push_back(base.substr(0, at) + std::string(run, ' ') + base.substr(at));
       texts.push_back(base.substr(0, at) + std::string(run, '\n') + base.substr(at));
     }
+  // Runs of mixed whitespace that end a few bytes before the text does, in
+  // its last whole word or in the shorter word after it.
+  for (size_t run = 2; run <= 17; ++run)
+    for (size_t tail : {1u, 3u, 9u}) {
+      std::string mixed;
+      for (size_t k = 0; k < run; ++k) mixed += " \t \n\r\v\f"[k % 7];
+      texts.push_back(base.substr(0, 11) + mixed + base.substr(base.size() - tail));
+    }
   texts.push_back(base + "\n\n");
   texts.push_back(" " + base + " ");
 
