@@ -40,7 +40,8 @@ void write64(unsigned char *p, uint64_t v) {
 // bytes of a word whose other bytes are zero. Reads nothing outside the text.
 // A text shorter than eight bytes is read as two loads that may overlap,
 // whose common bytes are the same.
-uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
+[[gnu::always_inline]] inline uint64_t read_tail(const unsigned char *text, int32_t at,
+                                                 int32_t length) {
   const int32_t count = length - at;
   if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
   const unsigned char *p = text + at;
@@ -49,6 +50,11 @@ uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
   if (count >= 2)
     return read16(p) | static_cast<uint64_t>(read16(p + count - 2)) << (8 * count - 16);
   return count > 0 ? p[0] : 0;
+}
+
+// The same, as a call: where the tail is read in a loop that runs often.
+uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
+  return read_tail(text, at, length);
 }
 
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
@@ -96,7 +102,7 @@ uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
 
 // The 0 to 3 bytes after the last whole group, given as the low bytes of a
 // little-endian number whose other bytes are zero, then the final mixing.
-uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
+[[gnu::always_inline]] inline uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
   switch (rest) {
     case 3:
       h += tail & 0xFFFF;
@@ -318,9 +324,8 @@ struct key_hasher {
 // compiler drop the shifts that join them.
 template <bool after_context>
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           const key_buffer &key, uint32_t &value) {
+                           const unsigned char *key, int32_t used, uint32_t &value) {
   const plural_suffix suffix = suffix_of(plural_index);
-  const int32_t used = after_context ? key.used : 0;
   key_hasher hasher{{static_cast<uint32_t>(used + length + suffix.length)}};
   if (hasher.chain.h == 0) {
     value = 0;  // an empty key string
@@ -332,8 +337,8 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     // reading the separator back from the buffer, where it was just stored
     // as one byte, would make the load wait until that store has finished.
     const int32_t context = used - 1;
-    for (; at + 8 <= context; at += 8) hasher.add_word(read64(key.bytes + at));
-    if (at < context) hasher.add(read_last(key.bytes, at, context), context - at);
+    for (; at + 8 <= context; at += 8) hasher.add_word(read64(key + at));
+    if (at < context) hasher.add(read_last(key, at, context), context - at);
     hasher.add(0x01, 1);
   }
 
@@ -354,7 +359,7 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
   const int32_t count = length - at;
   uint64_t word = 0;
   if (count > 0) {
-    word = read_last(text, at, length);
+    word = read_tail(text, at, length);
     // The cheaper test as for whole words, on the text's bytes only: the
     // zero bytes above them would count as below 0x20.
     const uint64_t inside = top_bits >> (64 - 8 * count);
@@ -388,31 +393,36 @@ uint32_t superfast_hash(const void *data, uint64_t length, uint32_t seed) {
   return hash_end(h, tail, rest);
 }
 
-uint32_t key_hash(const char *message, int32_t message_length, const char *context,
-                  int32_t context_length, int32_t plural_index) {
-  if (message == nullptr) return 0;
+namespace {
+
+// Whitespace at the end, such as the line feed that ends many help texts, is
+// left out first: it only shortens the message by itself, and would show
+// only after the whole was hashed. Then hashed in one pass if it can be.
+template <bool after_context>
+bool hash_in_one_pass(const char *message, int32_t message_length, int32_t plural_index,
+                      const unsigned char *key, int32_t used, uint32_t &value) {
+  const auto *text = reinterpret_cast<const unsigned char *>(message);
+  int32_t length = message_length > 0 ? message_length : 0;
+  while (length > 0 && is_space(text[length - 1])) --length;
+  return hash_unchanged_length<after_context>(text, length, plural_index, key, used, value);
+}
+
+// The key of a message that has a context, or that folding shortens: the
+// key string is built in the buffer (a context always is), and the message
+// after a context is still hashed in one pass when it can be.
+[[gnu::noinline]] uint32_t key_in_buffer(const char *message, int32_t message_length,
+                                         const char *context, int32_t context_length,
+                                         int32_t plural_index) {
   key_buffer key;
   if (context != nullptr) {
     if (!key.append_normalised(context, context_length) || key.full()) return 0;
     key.bytes[key.used++] = 0x01;
-  }
-  // Well inside the buffer no limit can bite, so a message that folding
-  // leaves as long as it is needs no key string built; one that it shortens
-  // is folded into the buffer after all. Whitespace at the end, such as the line
-  // feed that ends many help texts, is left out first: it only shortens the
-  // message by itself, and would show only after the whole was hashed.
-  if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used) {
-    const auto *text = reinterpret_cast<const unsigned char *>(message);
-    int32_t length = message_length > 0 ? message_length : 0;
-    while (length > 0 && is_space(text[length - 1])) --length;
     uint32_t value;
-    if (context != nullptr ? hash_unchanged_length<true>(text, length, plural_index, key, value)
-                           : hash_unchanged_length<false>(text, length, plural_index, key, value))
+    if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used &&
+        hash_in_one_pass<true>(message, message_length, plural_index, key.bytes, key.used, value))
       return value;
-    if (!key.append_normalised(message, message_length)) return 0;
-  } else if (!key.append_normalised(message, message_length)) {
-    return 0;
   }
+  if (!key.append_normalised(message, message_length)) return 0;
 
   if (plural_index >= 0) {
     if (plural_index >= 100 || key.used > key_buffer_size - 4) return 0;
@@ -423,6 +433,22 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
 
   uint32_t n = static_cast<uint32_t>(key.used);
   return superfast_hash(key.bytes, n, n);
+}
+
+}  // namespace
+
+// Well inside the buffer no limit can bite, so a message that folding leaves
+// as long as it is needs no key string built; one that it shortens is folded
+// into the buffer after all. Without a context the buffer is not even needed
+// for that, and look-ups of such messages, the most, never set it up.
+uint32_t key_hash(const char *message, int32_t message_length, const char *context,
+                  int32_t context_length, int32_t plural_index) {
+  if (message == nullptr) return 0;
+  uint32_t value;
+  if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4 &&
+      hash_in_one_pass<false>(message, message_length, plural_index, nullptr, 0, value))
+    return value;
+  return key_in_buffer(message, message_length, context, context_length, plural_index);
 }
 
 }  // namespace syslang
