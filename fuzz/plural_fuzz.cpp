@@ -32,9 +32,9 @@ int32_t through_archive(const uint8_t *text, uint32_t length, int32_t n) {
   syslang::index_entry *index = static_cast<syslang::index_entry *>(std::malloc(sizeof entry));
   std::memcpy(index, entry, sizeof entry);
   syslang::catalog_archive empty{-1,    0,     0,       nullptr, nullptr, nullptr,
-                                 false, false, nullptr, nullptr, 0};
+                                 false, false, nullptr, nullptr, 0,       nullptr};
   syslang::catalog_archive archive{-1,    1,     length,  index,   map, nullptr,
-                                   false, false, nullptr, nullptr, 0};
+                                   false, false, nullptr, nullptr, 0,   nullptr};
   empty.next = &archive;
   int32_t got = syslang::plural_form_index(&empty, n);
   std::free(archive.plural);

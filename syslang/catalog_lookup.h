@@ -10,7 +10,7 @@ namespace syslang {
 
 // The first archive in list order that holds the key decides. An entry whose
 // value lies outside its file counts as missing.
-inline bool find_entry(const catalog *c, uint32_t key, catalog_hit *hit) {
+[[gnu::always_inline]] inline bool find_entry(const catalog *c, uint32_t key, catalog_hit *hit) {
   for (catalog_archive *a = c->archives; a != nullptr; a = a->next) {
     const index_entry *e = archive_find(a, key);
     const char *value;

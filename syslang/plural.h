@@ -81,6 +81,14 @@ int32_t plural_program_index(const plural_program *program, int32_t n);
 // (in list order) with a header entry decides alone. Each archive's header
 // is looked up and its rule compiled on the first call, and kept with the
 // archive (the mapping is read-only and lives as long as the record).
-int32_t plural_form_index(catalog_archive *archives, int32_t n);
+int32_t plural_index_of_archives(catalog_archive *archives, int32_t n);
+
+// The same, with the common case inline: the first archive has a header and
+// its rule is known already.
+inline int32_t plural_form_index(catalog_archive *archives, int32_t n) {
+  if (archives != nullptr && archives->plural_known && archives->has_header)
+    return plural_program_index(archives->plural, n);
+  return plural_index_of_archives(archives, n);
+}
 
 }  // namespace syslang

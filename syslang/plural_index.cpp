@@ -20,7 +20,7 @@ bool prepare(catalog_archive *a) {
 
 }  // namespace
 
-int32_t plural_form_index(catalog_archive *archives, int32_t n) {
+int32_t plural_index_of_archives(catalog_archive *archives, int32_t n) {
   for (catalog_archive *a = archives; a != nullptr; a = a->next) {
     if (!a->plural_known && !prepare(a)) return plural_fallback(n);
     if (a->has_header) return plural_program_index(a->plural, n);
