@@ -94,9 +94,15 @@ struct hash_chain {
   uint32_t value() const { return h + lag; }
 };
 
+// Two groups to each eight-byte load while two are left.
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   hash_chain chain{h};
-  for (; groups > 0; --groups, p += 4) chain.add(read32(p));
+  for (; groups >= 2; groups -= 2, p += 8) {
+    const uint64_t two = read64(p);
+    chain.add(static_cast<uint32_t>(two));
+    chain.add(static_cast<uint32_t>(two >> 32));
+  }
+  if (groups > 0) chain.add(read32(p));
   return chain.value();
 }
 
@@ -190,10 +196,9 @@ struct key_buffer {
   // zero; room for eight) and stores them with whitespace made 0x20. When
   // none is whitespace after whitespace, moves past them all. Otherwise
   // keeps only the bytes before the first such and moves past the run of
-  // whitespace that it starts, as far as it goes within the word; a run
-  // that goes on into the next word is met there again as whitespace after
-  // whitespace.
-  void fold_word(uint64_t word, int32_t count, fold_state &s) {
+  // whitespace that it starts, as far as it goes within the word; true when
+  // it goes on to the word's end.
+  bool fold_word(uint64_t word, int32_t count, fold_state &s) {
     auto [below_space, spaces] = plain_spaces(word);
     if (below_space != 0) {  // maybe a tab or a line break: classify and fold
       spaces = whitespace_bytes(word);
@@ -205,7 +210,7 @@ struct key_buffer {
       s.out += count;
       s.in += count;
       s.previous_space = (spaces << (64 - 8 * count)) >> 56;
-      return;
+      return false;
     }
     const int first = std::countr_zero(dropped);  // 8 * its byte + 7
     s.out += first / 8;
@@ -214,6 +219,21 @@ struct key_buffer {
     const uint64_t after = ~spaces & top_bits & (~uint64_t{0} << first);
     s.in += after != 0 ? std::countr_zero(after) / 8 : 8;
     s.previous_space = 0x80;
+    return after == 0;
+  }
+
+  // Moves past the rest of a run of whitespace that went on to a word's end:
+  // a word at a time, and into the word where it ends. The last few bytes
+  // of the text are left to the caller.
+  static void skip_run(const unsigned char *src, int32_t length, fold_state &s) {
+    while (length - s.in >= 8) {
+      const uint64_t after = ~whitespace_bytes(read64(src + s.in)) & top_bits;
+      if (after != 0) {
+        s.in += std::countr_zero(after) / 8;
+        return;
+      }
+      s.in += 8;
+    }
   }
 
   // Appends src with whitespace runs folded into one space and leading
@@ -242,10 +262,11 @@ struct key_buffer {
         ++s.in;
         continue;
       }
-      if (length - s.in >= 8)
-        fold_word(read64(src + s.in), 8, s);
-      else
+      if (length - s.in >= 8) {
+        if (fold_word(read64(src + s.in), 8, s)) skip_run(src, length, s);
+      } else {
         fold_word(read_last(src, s.in, length), length - s.in, s);
+      }
     }
     used = s.out;
     if (used > 0 && is_space(bytes[used - 1])) --used;
