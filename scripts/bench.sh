@@ -24,7 +24,9 @@ min_time="${1:-0.2}"
 build=build/bench
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 >/dev/null
+# What the benchmarks run, and nothing else of the tree.
+cmake --build "$build" -j2 --target syslang_bench catalog_bench gettext_lookups syslang mktcf \
+  psectl psectl_open_close poesim >/dev/null
 
 for exe in $(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable | sort); do
   case "${exe##*/}" in psectl_open_close | gettext_lookups) continue ;; esac
