@@ -39,17 +39,17 @@ uint32_t bucket_shift_for(uint32_t count) {
 }  // namespace
 
 // The table starts all unknown but its two ends.
-bool archive_search::add_buckets(const catalog_archive *a) {
+const uint32_t *archive_search::add_buckets(const catalog_archive *a) {
   const uint32_t buckets = uint32_t{1} << (32 - a->bucket_shift);
   auto *starts = static_cast<uint32_t *>(calloc(buckets + 1, sizeof(uint32_t)));
   if (starts == nullptr) {
     a->bucket_shift = 0;
-    return false;
+    return nullptr;
   }
   starts[0] = 1;
   starts[buckets] = a->count + 1;
   a->bucket_starts = starts;
-  return true;
+  return starts;
 }
 
 namespace {

@@ -70,9 +70,9 @@ void archive_close(catalog_archive *archive);
 // The search and the value are inline: every look-up runs them.
 namespace archive_search {
 
-// Makes the bucket table on the first search that needs it; false when
+// Makes the bucket table on the first search that needs it; none when
 // memory ran out, and the archive is then searched whole from then on.
-bool add_buckets(const catalog_archive *a);
+const uint32_t *add_buckets(const catalog_archive *a);
 // Learns where buckets b and b + 1 start, those not yet known.
 void learn_buckets(const catalog_archive *a, uint32_t b);
 
@@ -95,10 +95,11 @@ inline const index_entry *search(const index_entry *base, uint32_t n, uint32_t k
 // keys of one bucket lie together in a sorted index.
 inline const index_entry *archive_find(const catalog_archive *archive, uint32_t key) {
   using namespace archive_search;
-  if (archive->bucket_starts == nullptr && (archive->bucket_shift == 0 || !add_buckets(archive)))
+  const uint32_t *table = archive->bucket_starts;
+  if (table == nullptr && (archive->bucket_shift == 0 || (table = add_buckets(archive)) == nullptr))
     return search(archive->index, archive->count, key);
   const uint32_t b = key >> archive->bucket_shift;
-  const uint32_t *starts = archive->bucket_starts + b;
+  const uint32_t *starts = table + b;
   if (starts[0] == 0 || starts[1] == 0) learn_buckets(archive, b);
   const uint32_t low = starts[0] - 1;
   const uint32_t high = starts[1] - 1;

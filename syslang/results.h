@@ -20,7 +20,7 @@
 
 namespace syslang {
 
-constexpr size_t result_budget = 256 * 1024;
+constexpr size_t result_budget = size_t{256} * 1024;
 
 // Makes the string of an entry not kept yet, and keeps it when it may.
 uc_value_t *new_entry_result(catalog_archive *a, const index_entry *e);
