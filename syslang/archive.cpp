@@ -25,7 +25,7 @@ namespace {
 constexpr uint64_t largest_size = UINT32_MAX;
 
 // Archives with fewer entries are searched whole. Larger ones get one bucket
-// for about every one or two entries, at most 4096 buckets (16 KiB).
+// for about every entry, at most 4096 buckets (16 KiB).
 constexpr uint32_t bucket_min_entries = 64;
 constexpr int bucket_most_bits = 12;
 
@@ -33,7 +33,7 @@ constexpr int bucket_most_bits = 12;
 // whole. Worked out from the entry count alone.
 uint32_t bucket_shift_for(uint32_t count) {
   if (count < bucket_min_entries) return 0;
-  return uint32_t(32 - std::min(bucket_most_bits, int(std::bit_width(count)) - 1));
+  return uint32_t(32 - std::min(bucket_most_bits, int(std::bit_width(count))));
 }
 
 }  // namespace

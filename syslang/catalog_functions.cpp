@@ -2,8 +2,6 @@
 // close_catalog, translate, ntranslate and get_translations. Every text that
 // reaches a script is a string of its own or one the module keeps with a
 // reference for the script, so closing a catalog never affects it.
-#include <errno.h>
-
 #include <bit>
 
 #include "catalog.h"
@@ -56,11 +54,12 @@ text string_text(uc_value_t **holder) {
 }
 
 // A number as ucv_int64_get reads it. An integer held inside the value (its
-// sign in bit 2, its magnitude above) is read in place.
+// sign in bit 2, its magnitude above) is read in place. ucv_int64_get also
+// clears errno, which is not done here: whatever reads errno in the
+// interpreter clears it itself before the call whose failure it checks.
 int64_t integer_in_place(uc_value_t *v) {
   const uintptr_t bits = uintptr_t(v);
   if ((bits & 3) != UC_INTEGER) return ucv_int64_get(v);
-  errno = 0;  // as ucv_int64_get leaves it
   return (bits & 4) == 0 ? int64_t(bits >> 3) : -int64_t(bits >> 3);
 }
 
