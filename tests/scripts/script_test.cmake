@@ -2,12 +2,14 @@
 # real interpreter of this build (under the emulator in a cross build), with
 # the built syslang.so and this directory (the checks of expect.uc) on the
 # module search path. The script's exit status is the result.
+# UCODE_SCRIPT_COMMAND is that command without the script, for tests whose
+# script runs further scripts.
 include_guard(GLOBAL)
 set(ROUTER_SCRIPT_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(UCODE_SCRIPT_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
+    -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR})
 
 function(ucode_script_test name script)
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
-                   -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR} ${script} ${ARGN}
+  add_test(NAME ${name} COMMAND ${UCODE_SCRIPT_COMMAND} ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
