@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Footprint of the router deliverables in one build directory.
 #  - Check: each deliverable's dynamic section needs only libc (psectl also
-#    libuci), and no undefined dynamic symbol comes from the C++ runtime or
+#    libuci, whose soname carries no version: libuci.so), and no undefined dynamic symbol comes from the C++ runtime or
 #    the unwinder (a plug-in module may link with such references left open;
 #    libc's own __cxa_atexit and __cxa_finalize are fine).
 #  - Table: stripped file size and text + data + bss of each.
