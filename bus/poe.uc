@@ -206,7 +206,7 @@ function answer(request, runs, make_reply) {
 		return request.reply(err, STATUS_OF_CODE[`${err.error}`] ?? UBUS_STATUS_UNKNOWN_ERROR);
 
 	if (last.code != 0)
-		return request.reply({ error: last.code, err_descr: 'psectl failed without an error object' },
+		return request.reply({ err_descr: `psectl ended with status ${last.code} and no error object` },
 		                     UBUS_STATUS_UNKNOWN_ERROR);
 
 	let reply;

@@ -40,7 +40,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
-boards=(rb-750p-pbr2 mikrotik,routerboard-960pgs mikrotik,rb5009upr)
+boards=('rb-750p-pbr2' 'mikrotik,routerboard-960pgs' 'mikrotik,rb5009upr')
 
 skip() {
   echo "bus-env: $*: skipped" >&2
@@ -79,6 +79,10 @@ start() {
 
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
+  if ((${#dir} > 97)); then
+    echo "bus-env: $dir is too long a path for the bus socket in it (at most 97 bytes)" >&2
+    return 1
+  fi
   if [ -f "$dir/pids" ]; then
     echo "bus-env: $dir is already running (stop it first)" >&2
     return 1
@@ -127,13 +131,19 @@ EOF
   return 1
 }
 
+# Whether process group $1 has a member that is not a zombie (an ended process whose parent,
+# here the system's init, has not collected it yet).
+alive() {
+  ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
 stop() {
   local dir=$1 pid i
   [ -f "$dir/pids" ] || return 0
   for pid in $(tac "$dir/pids"); do
     kill -TERM -- "-$pid" 2>/dev/null || continue
     for ((i = 0; i < 40; i++)); do
-      kill -0 -- "-$pid" 2>/dev/null || break
+      alive "$pid" || break
       sleep 0.05
     done
     kill -KILL -- "-$pid" 2>/dev/null || true
