@@ -8,7 +8,7 @@
 #   tests/bus/bus-env.sh stop DIR    stop them and everything they started (psectl runs)
 #   tests/bus/bus-env.sh run DIR CMD [ARG]...
 #                                    start, run CMD with BUS_SOCKET set, stop whatever happens
-#                                    (trap on exit, INT and TERM); ends with CMD's status
+#                                    (trap on exit; INT or TERM also end CMD); CMD's status
 #
 # Needs root: rpcd runs in a private mount namespace. Ends with status 77 (the tests' "skip")
 # when it cannot run here: not root, no mount namespace, daemons or psectl not built.
@@ -157,10 +157,14 @@ case "${1:-}" in
   run)
     dir=${2:?usage: bus-env.sh run DIR CMD [ARG]...}
     shift 2
+    cmd=
     trap 'stop "$dir"' EXIT
-    trap 'exit 130' INT TERM
+    trap '[ -z "$cmd" ] || kill -TERM "$cmd" 2>/dev/null; exit 130' INT TERM
     start "$dir"
-    BUS_SOCKET=$(cd "$dir" && pwd)/ubus.sock "$@"
+    # In the background, so that a signal stops the daemons at once rather than after CMD.
+    BUS_SOCKET=$(cd "$dir" && pwd)/ubus.sock "$@" <&0 &
+    cmd=$!
+    wait "$cmd"
     ;;
   _rpcd) rpcd_in_namespace "$2" ;;
   *)

@@ -85,9 +85,9 @@ class Bus:
         tmp.write_text(text)
         tmp.rename(self.dir / 'sim/sim.conf')
 
-    def call(self, method, args=None, obj='poe'):
-        """(status, answer or None) of one call."""
-        res = subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-S', '-t', '20', 'call',
+    def call(self, method, args=None, obj='poe', wait=20):
+        """(status, answer or None) of one call that may take up to `wait` seconds."""
+        res = subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-S', '-t', str(wait), 'call',
                               obj, method, json.dumps(args if args is not None else {})],
                              capture_output=True, text=True, timeout=60)
         out = res.stdout.strip()
@@ -333,6 +333,33 @@ class Load(BusTest):
         self.assertEqual(len(bus.psectl_runs()), 1 + 201 + 80 + 20 * 2)
         self.assertOneRunAtATime(bus)
         self.assertNothingLeft(bus)
+
+
+    def test_rpcd_serves_other_calls_while_psectl_runs(self):
+        """A psectl run does not hold up rpcd: its loop goes on while the object waits."""
+        bus = self.start('held', 1)
+        go = bus.dir / 'go'
+        psectl = bus.dir / 'psectl'
+        psectl.write_text(psectl.read_text().replace('\nPOESIM_ROOT=', f"""
+i=0
+while [ ! -e '{go}' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
+POESIM_ROOT=""", 1))
+        runs = len(bus.psectl_runs())
+        got = []
+        caller = threading.Thread(target=lambda: got.append(bus.call('info')))
+        caller.start()
+        try:
+            for _ in range(500):
+                if len(bus.psectl_runs()) > runs:
+                    break
+                threading.Event().wait(0.02)
+            self.assertEqual(bus.call('list', obj='session', wait=2)[0], OK)
+            self.assertEqual(got, [])
+        finally:
+            go.touch()
+            caller.join()
+        self.assertEqual(got[0][0], OK)
+        self.assertOneRunAtATime(bus)
 
 
 PASSWORD = 'secret'
