@@ -133,13 +133,14 @@ let busy = false;
 
 // Runs psectl with the argument vector `args` and calls done(exit_code, output). Its standard
 // output goes to an unlinked temporary file: rpcd's own descriptor 1 points there only while
-// the child is forked, and is restored at once.
+// the child is forked, and is restored at once (to /dev/null if rpcd had none).
 function spawn(args, done) {
 	let out = fs.mkstemp('/tmp/poe-bus.XXXXXX');
 	let keep = fs.open('/dev/null', 'r');
 	let proc = null;
 
-	if (out && keep && fs.dup2(1, keep)) {
+	if (out && keep) {
+		fs.dup2(1, keep);
 		if (fs.dup2(out, 1))
 			proc = uloop.process(PSECTL, args, ENVIRON, function(code) {
 				out.seek(0);
@@ -206,7 +207,7 @@ function answer(request, runs, make_reply) {
 		return request.reply(err, STATUS_OF_CODE[`${err.error}`] ?? UBUS_STATUS_UNKNOWN_ERROR);
 
 	if (last.code != 0)
-		return request.reply({ error: last.code, err_descr: 'psectl failed without an error object' },
+		return request.reply({ err_descr: `psectl ended with status ${last.code} and no error object` },
 		                     UBUS_STATUS_UNKNOWN_ERROR);
 
 	let reply;

@@ -6,6 +6,8 @@
 #   share/tcf/tcf-catalogs.{cmake,mk}  catalog compilation for other packages' builds
 #   <libdir>/libuci.so              our configuration-store library, only when psectl links it
 #   /etc/init.d/psectl              the service applying the PoE modes (outside the prefix)
+#   share/rpcd/ucode/poe.uc         the bus object `poe` over psectl, loaded by rpcd
+#   share/rpcd/acl.d/poe.json       its access group for rpcd's sessions
 # ROUTER_INSTALLED_FILES lists the paths relative to the prefix and
 # ROUTER_INSTALLED_ROOT_FILES those relative to the root, for the install test.
 set(ROUTER_UCODE_MODULE_DIR lib/ucode CACHE STRING
@@ -23,6 +25,10 @@ if(TARGET psectl)
   endif()
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/psectl/psectl.init DESTINATION /etc/init.d RENAME psectl)
   list(APPEND ROUTER_INSTALLED_ROOT_FILES etc/init.d/psectl)
+  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.uc DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/ucode)
+  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.json DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d)
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/rpcd/ucode/poe.uc
+       ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d/poe.json)
 endif()
 if(TARGET syslang)
   install(TARGETS syslang LIBRARY DESTINATION ${ROUTER_UCODE_MODULE_DIR})

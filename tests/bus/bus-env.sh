@@ -8,7 +8,7 @@
 #   tests/bus/bus-env.sh stop DIR    stop them and everything they started (psectl runs)
 #   tests/bus/bus-env.sh run DIR CMD [ARG]...
 #                                    start, run CMD with BUS_SOCKET set, stop whatever happens
-#                                    (trap on exit, INT and TERM); ends with CMD's status
+#                                    (trap on exit; INT or TERM also end CMD); CMD's status
 #
 # Needs root: rpcd runs in a private mount namespace. Ends with status 77 (the tests' "skip")
 # when it cannot run here: not root, no mount namespace, daemons or psectl not built.
@@ -40,7 +40,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
-boards=(rb-750p-pbr2 mikrotik,routerboard-960pgs mikrotik,rb5009upr)
+boards=('rb-750p-pbr2' 'mikrotik,routerboard-960pgs' 'mikrotik,rb5009upr')
 
 skip() {
   echo "bus-env: $*: skipped" >&2
@@ -79,6 +79,10 @@ start() {
 
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
+  if ((${#dir} > 97)); then
+    echo "bus-env: $dir is too long a path for the bus socket in it (at most 97 bytes)" >&2
+    return 1
+  fi
   if [ -f "$dir/pids" ]; then
     echo "bus-env: $dir is already running (stop it first)" >&2
     return 1
@@ -127,13 +131,19 @@ EOF
   return 1
 }
 
+# Whether process group $1 has a member that is not a zombie (an ended process whose parent,
+# here the system's init, has not collected it yet).
+alive() {
+  ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
 stop() {
   local dir=$1 pid i
   [ -f "$dir/pids" ] || return 0
   for pid in $(tac "$dir/pids"); do
     kill -TERM -- "-$pid" 2>/dev/null || continue
     for ((i = 0; i < 40; i++)); do
-      kill -0 -- "-$pid" 2>/dev/null || break
+      alive "$pid" || break
       sleep 0.05
     done
     kill -KILL -- "-$pid" 2>/dev/null || true
@@ -147,10 +157,14 @@ case "${1:-}" in
   run)
     dir=${2:?usage: bus-env.sh run DIR CMD [ARG]...}
     shift 2
+    cmd=
     trap 'stop "$dir"' EXIT
-    trap 'exit 130' INT TERM
+    trap '[ -z "$cmd" ] || kill -TERM "$cmd" 2>/dev/null; exit 130' INT TERM
     start "$dir"
-    BUS_SOCKET=$(cd "$dir" && pwd)/ubus.sock "$@"
+    # In the background, so that a signal stops the daemons at once rather than after CMD.
+    BUS_SOCKET=$(cd "$dir" && pwd)/ubus.sock "$@" <&0 &
+    cmd=$!
+    wait "$cmd"
     ;;
   _rpcd) rpcd_in_namespace "$2" ;;
   *)

@@ -8,10 +8,11 @@
 #             mktcf through the Make macro, and, built with CMake, through
 #             tcf_catalogs; both give the archives that the reference mktcf
 #             (this build's) makes;
-#   packages  the target part builds and splits psectl and syslang.
-# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF
+#   packages  the target part builds and splits psectl, psectl-bus and syslang.
+# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF STAGING_DIR
+# (STAGING_DIR: the target's libraries and headers, as the firmware's staging directory)
 set -eu
-part=$1 src=$2 work=$3 reference=$4
+part=$1 src=$2 work=$3 reference=$4 staging=${5:-}
 host=$work/staging_dir/hostpkg
 
 fail() {
@@ -21,7 +22,8 @@ fail() {
 recipe() {
   dir=$1
   shift
-  make --no-print-directory -C "$dir" TOPDIR="$src/tests/recipe/firmware" WORK_DIR="$work" "$@"
+  make --no-print-directory -C "$dir" TOPDIR="$src/tests/recipe/firmware" WORK_DIR="$work" \
+    STAGING_DIR="$staging" "$@"
 }
 # The archive made from PO_FILE must equal what the reference mktcf makes.
 same_archive() {
@@ -58,6 +60,9 @@ case $part in
     recipe "$src/packaging/psectl-syslang" install
     [ -x "$work/packages/psectl/usr/sbin/psectl" ] || fail "package psectl lacks /usr/sbin/psectl"
     [ -f "$work/packages/syslang/usr/lib/ucode/syslang.so" ] || fail "package syslang lacks its module"
+    for file in share/rpcd/ucode/poe.uc share/rpcd/acl.d/poe.json; do
+      cmp "$work/packages/psectl-bus/usr/$file" "$src/bus/${file##*/}" || fail "package psectl-bus lacks /usr/$file"
+    done
     ;;
   *) fail "unknown part $part" ;;
 esac

@@ -5,6 +5,9 @@ INCLUDE_DIR := $(TOPDIR)/include
 BUILD_DIR := $(WORK_DIR)/build_dir/target
 BUILD_DIR_HOST := $(WORK_DIR)/build_dir/host
 STAGING_DIR_HOSTPKG := $(WORK_DIR)/staging_dir/hostpkg
+# The target's own libraries and headers (uci, ucode, ...); the test points it
+# at the native build of the router's libraries.
+STAGING_DIR ?= $(WORK_DIR)/staging_dir/target
 PACKAGE_DIR := $(WORK_DIR)/packages
 
 INSTALL_DIR := install -d -m0755

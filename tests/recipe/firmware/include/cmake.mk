@@ -4,7 +4,7 @@
 # builds the target part with the host's compiler.
 define Build/Configure
 	cmake -S $(PKG_BUILD_DIR) -B $(PKG_BUILD_DIR)/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_OPTIONS)
+		-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_PREFIX_PATH=$(STAGING_DIR) $(CMAKE_OPTIONS)
 endef
 define Build/Compile
 	cmake --build $(PKG_BUILD_DIR)/build
