@@ -95,7 +95,7 @@ function send_page(status, headers, body) {
 }
 
 global.handle_request = function(env) {
-	let { lang, chosen } = for_request(env, tags, SOURCE_LANG, uhttpd.urldecode);
+	let choice = for_request(env, tags, SOURCE_LANG, uhttpd.urldecode), lang = choice.lang;
 	change_catalog(lang);
 
 	let headers = {
@@ -106,7 +106,7 @@ global.handle_request = function(env) {
 		'X-Content-Type-Options': 'nosniff',
 		'Content-Security-Policy': "default-src 'self'; frame-ancestors 'none'"
 	};
-	if (chosen)
+	if (choice.chosen)
 		headers['Set-Cookie'] = `lang=${lang}; Path=/; Max-Age=31536000; SameSite=Lax`;
 
 	let info = poe_call('info', {});

@@ -21,7 +21,7 @@ export function accepted_ranges(header) {
 
 	let ranges = [];
 	for (let entry in slice(split(header, ','), 0, MAX_RANGES)) {
-		let params = map(split(entry, ';'), trim);
+		let params = map(split(entry, ';'), (p) => trim(p));
 		let range = shift(params), q = 1.0, ok = true;
 
 		if (!match(range, /^([A-Za-z]{1,8}(-[A-Za-z0-9]{1,8})*|\*)$/))
