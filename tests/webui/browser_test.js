@@ -49,6 +49,7 @@ function stopAll() {
       console.error(`stopping ${dir}: ${e.message}`);
     }
     running.delete(dir);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
