@@ -18,6 +18,10 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
 # The bus tests and demo (tests/bus/bus-env.sh): rpcd's mount namespace, the daemons' processes.
 packages+=(util-linux procps)
+# The sample PoE page's browser test (tests/webui): headless Chromium driven by puppeteer-core
+# from npm (installed into the build tree by the test), and openssl for its logins' hashes.
+packages+=(chromium chromium-driver nodejs openssl)
+command -v npm >/dev/null || packages+=(npm)
 
 packages+=("$@")
 
