@@ -1,7 +1,9 @@
 # ucode_script_test(<name> <script> [ARG...]): a test that runs <script> in the
 # real interpreter of this build (under the emulator in a cross build), with
 # the built syslang.so and this directory (the checks of expect.uc) on the
-# module search path. The script's exit status is the result.
+# module search path. The script's exit status is the result; 77 means
+# skipped (expect.uc's skip()). ROUTER_TEST_EMULATOR names the emulator, if
+# any, to the script.
 include_guard(GLOBAL)
 set(ROUTER_SCRIPT_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -10,4 +12,7 @@ function(ucode_script_test name script)
            COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
                    -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR} ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77
+                       ENVIRONMENT "ROUTER_TEST_EMULATOR=${emulator}")
 endfunction()
