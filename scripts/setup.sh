@@ -16,6 +16,10 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 # The router's own libraries, built from source (scripts/realdeps.sh): JSON
 # for the build machine and the aarch64 target, crypt for rpcd.
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
+# The routers' own target, 64-bit Arm with musl: musl's headers, libc and
+# loader, and the compiler driver aarch64-linux-musl-gcc (the aarch64-musl
+# preset and the router libraries built for it).
+packages+=(musl-dev:arm64)
 
 packages+=("$@")
 
