@@ -29,7 +29,8 @@ board board_of(const settings &conf) {
   return b;
 }
 
-// A setting's name: prefix and number, e.g. "mode.3" or, in hex, "fault.41".
+// A setting's name, from a format and a number ("mode.3", in hex "fault.41"),
+// or from a name and a suffix ("fault.41.first").
 struct key_name {
   char text[48];
   key_name(const char *format, unsigned long number) {
