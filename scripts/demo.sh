@@ -13,7 +13,13 @@ build=$PWD/build/default
 psectl=$build/psectl/psectl
 simlib=$build/sim/libpoesim.so
 demo_root=$(mktemp -d "${TMPDIR:-/tmp}/psectl-demo.XXXXXX")
-trap 'rm -rf "$demo_root"' EXIT
+stop_buses() {
+  local dir
+  for dir in "$demo_root"/bus*; do
+    [ ! -d "$dir" ] || bash tests/bus/bus-env.sh stop "$dir"
+  done
+}
+trap 'stop_buses; rm -rf "$demo_root"' EXIT
 
 heading() { printf '\n=== %s\n' "$*"; }
 
@@ -130,7 +136,58 @@ demo_saved_changes() {
   mv "$sim_root/network.saved" "$sim_root/etc/config/network"
 }
 
+# The object `poe` on the system bus: ubusd and rpcd on a private socket in the demo's
+# directory (tests/bus/bus-env.sh, which needs root), running psectl on the simulated boards
+# above, state included.
+demo_bus() {
+  local ubus=$PWD/build/realdeps/native/prefix/bin/ubus board dir status
+  run_ubus() {
+    local arg
+    printf '$ ubus'
+    for arg; do
+      case $arg in
+        *' '*) printf " '%s'" "$arg" ;;
+        *) printf ' %s' "$arg" ;;
+      esac
+    done
+    echo
+    "$ubus" -s "$dir/ubus.sock" "$@" || echo "(exit status $?)"
+  }
+  for board in 1 2; do
+    use_board "$board"
+    dir=$demo_root/bus$board
+    mkdir -p "$dir"
+    ln -s "$sim_root" "$dir/sim"
+    status=0
+    bash tests/bus/bus-env.sh start "$dir" || status=$?
+    if [ "$status" = 77 ]; then
+      echo "(the system bus demo needs root: skipped)"
+      return 0
+    fi
+    [ "$status" = 0 ] || return "$status"
+
+    if [ "$board" = 1 ]; then
+      heading "The 4-port board on the system bus: the object poe, info, a set, and a port it lacks"
+      run_ubus -v list poe
+      run_ubus call poe info
+      run_ubus call poe set '{ "port": 2, "mode": "off" }'
+      run_ubus -S call poe set '{ "port": 4, "mode": "off" }'
+    else
+      heading "The 8-port board on the system bus: info, a set, and a failure with its reason"
+      run_ubus -S call poe info
+      run_ubus -S call poe set '{ "port": 5, "mode": "auto" }'
+      echo "(the controller's answers now fail their check: simulator setting fault.all=data_crc)"
+      cp "$sim_root/sim.conf" "$sim_root/sim.conf.saved"
+      echo "fault.all=data_crc" >> "$sim_root/sim.conf"
+      run_ubus -S call poe info
+      mv "$sim_root/sim.conf.saved" "$sim_root/sim.conf"
+    fi
+    bash tests/bus/bus-env.sh stop "$dir"
+  done
+}
+
 demo_psectl
+demo_bus
 
 # --- Translation service demo ------------------------------------------------
 # The syslang part of the demo goes below this line.

@@ -2,10 +2,10 @@
 # Footprint of the router deliverables in one build directory (glibc or musl,
 # x86-64 or aarch64).
 #  - Check: each deliverable's dynamic section needs only libc (psectl also
-#    libuci), no undefined dynamic symbol comes from the C++ runtime or the
-#    unwinder (a plug-in module may link with such references left open;
-#    libc's own __cxa_atexit and __cxa_finalize are fine), and text + data
-#    of each stays within 32 KiB.
+#    libuci, whose soname carries no version: libuci.so), no undefined
+#    dynamic symbol comes from the C++ runtime or the unwinder (a plug-in
+#    module may link with such references left open; libc's own __cxa_atexit
+#    and __cxa_finalize are fine), and text + data of each stays within 32 KiB.
 #  - Table: stripped file size and text + data + bss of each.
 # Usage: scripts/footprint.sh BUILD_DIR   (exit status 1 when a check fails)
 set -euo pipefail

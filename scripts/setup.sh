@@ -16,6 +16,8 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 # The router's own libraries, built from source (scripts/realdeps.sh): JSON
 # for the build machine and the aarch64 target, crypt for rpcd.
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
+# The bus tests and demo (tests/bus/bus-env.sh): rpcd's mount namespace, the daemons' processes.
+packages+=(util-linux procps)
 # The routers' own target, 64-bit Arm with musl: musl's headers, libc and
 # loader, and the compiler driver aarch64-linux-musl-gcc (the aarch64-musl
 # preset and the router libraries built for it).

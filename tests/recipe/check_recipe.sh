@@ -8,10 +8,12 @@
 #             mktcf through the Make macro, and, built with CMake, through
 #             tcf_catalogs; both give the archives that the reference mktcf
 #             (this build's) makes;
-#   packages  the target part builds and splits psectl and syslang.
-# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF
+#   packages  the target part builds and splits psectl, psectl-bus and syslang, against
+#             the router libraries of this build (STAGING_PREFIX) standing in
+#             for the staging directory's usr/.
+# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF STAGING_PREFIX
 set -eu
-part=$1 src=$2 work=$3 reference=$4
+part=$1 src=$2 work=$3 reference=$4 staging=$5
 host=$work/staging_dir/hostpkg
 
 fail() {
@@ -55,9 +57,14 @@ case $part in
     ;;
   packages)
     rm -rf "$work"
+    mkdir -p "$work/staging_dir/target"
+    ln -s "$staging" "$work/staging_dir/target/usr"
     recipe "$src/packaging/psectl-syslang" install
     [ -x "$work/packages/psectl/usr/sbin/psectl" ] || fail "package psectl lacks /usr/sbin/psectl"
     [ -f "$work/packages/syslang/usr/lib/ucode/syslang.so" ] || fail "package syslang lacks its module"
+    for file in share/rpcd/ucode/poe.uc share/rpcd/acl.d/poe.json; do
+      cmp "$work/packages/psectl-bus/usr/$file" "$src/bus/${file##*/}" || fail "package psectl-bus lacks /usr/$file"
+    done
     ;;
   *) fail "unknown part $part" ;;
 esac

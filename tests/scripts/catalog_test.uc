@@ -1,6 +1,6 @@
 // The translation functions end to end, over archives that the catalog
-// compiler of this build made from catalogs/*.po (ARGV[0]: the directory of
-// the archives; it also holds a file that is no archive).
+// compiler compiled from catalogs/*.de_AT.po and catalogs/lookup.pl.po
+// (ARGV[0]: the directory of the archives).
 import { eq, ok, done } from "expect";
 import { load_catalog, change_catalog, close_catalog, translate, ntranslate, get_translations, hash }
 	from "syslang";
@@ -11,7 +11,7 @@ eq([ translate("Save"), ntranslate(2, "%d file", "%d files") ], [ null, null ],
 	"no look-ups before a catalog is active");
 
 // German: two archives, a context, the two-form rule.
-eq(load_catalog("de", dir), true, "the German archives are found");
+eq(load_catalog("de_AT", dir), true, "the two German archives are found");
 eq(translate("Save"), "Speichern", "a message of the first archive");
 eq(translate("Reboot"), "Neu starten", "a message of the second archive");
 eq(translate(" Save\n"), "Speichern", "whitespace around a message is folded away");
@@ -45,11 +45,11 @@ eq(change_catalog("it"), false, "switching to a language never loaded");
 eq(translate("Save"), "Zapisz", "a failed switch leaves the active language");
 eq(load_catalog("xx", dir), false, "a language without archives");
 eq([ change_catalog("xx"), translate("Save") ], [ true, null ], "its empty catalog is still added");
-eq(load_catalog("de", "/nonexistent"), true, "loading a loaded language only activates it");
+eq(load_catalog("de_AT", "/nonexistent"), true, "loading a loaded language only activates it");
 eq(load_catalog("fr", "/nonexistent"), false, "a directory that cannot be read");
 
 const saved = translate("Save");
-eq([ close_catalog("de"), close_catalog("de"), change_catalog("de") ], [ true, true, false ],
+eq([ close_catalog("de_AT"), close_catalog("de_AT"), change_catalog("de_AT") ], [ true, true, false ],
 	"closing, closing again, then switching to it");
 eq([ translate("Save"), ntranslate(1, "%d file", "%d files") ], [ null, null ],
 	"after closing the active language nothing is active");
@@ -57,6 +57,6 @@ eq(saved, "Speichern", "a string returned earlier outlives its catalog");
 eq(change_catalog("pl"), true, "another loaded language can be activated");
 eq(translate("Save"), "Zapisz", "and is looked up");
 
-eq([ load_catalog(1), load_catalog("de", 1), change_catalog(1), close_catalog(1), translate(1),
+eq([ load_catalog(1), load_catalog("de_AT", 1), change_catalog(1), close_catalog(1), translate(1),
 	ntranslate(1, "a", 2) ], [ null, null, null, null, null, null ], "arguments of the wrong kind");
 done();

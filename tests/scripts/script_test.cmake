@@ -4,13 +4,15 @@
 # module search path. The script's exit status is the result; 77 means
 # skipped (expect.uc's skip()). ROUTER_TEST_EMULATOR names the emulator, if
 # any, to the script.
+# UCODE_SCRIPT_COMMAND is that command without the script, for tests whose
+# script runs further scripts.
 include_guard(GLOBAL)
 set(ROUTER_SCRIPT_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(UCODE_SCRIPT_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
+    -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR})
 
 function(ucode_script_test name script)
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
-                   -L $<TARGET_FILE_DIR:syslang> -L ${ROUTER_SCRIPT_TEST_DIR} ${script} ${ARGN}
+  add_test(NAME ${name} COMMAND ${UCODE_SCRIPT_COMMAND} ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77
