@@ -22,6 +22,10 @@ packages+=(util-linux procps)
 # from npm (installed into the build tree by the test), and openssl for its logins' hashes.
 packages+=(chromium chromium-driver nodejs openssl)
 command -v npm >/dev/null || packages+=(npm)
+# The routers' own target, 64-bit Arm with musl: musl's headers, libc and
+# loader, and the compiler driver aarch64-linux-musl-gcc (the aarch64-musl
+# preset and the router libraries built for it).
+packages+=(musl-dev:arm64)
 
 packages+=("$@")
 

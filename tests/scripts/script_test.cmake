@@ -1,7 +1,9 @@
 # ucode_script_test(<name> <script> [ARG...]): a test that runs <script> in the
 # real interpreter of this build (under the emulator in a cross build), with
 # the built syslang.so and this directory (the checks of expect.uc) on the
-# module search path. The script's exit status is the result.
+# module search path. The script's exit status is the result; 77 means
+# skipped (expect.uc's skip()). ROUTER_TEST_EMULATOR names the emulator, if
+# any, to the script.
 # UCODE_SCRIPT_COMMAND is that command without the script, for tests whose
 # script runs further scripts.
 include_guard(GLOBAL)
@@ -12,4 +14,7 @@ set(UCODE_SCRIPT_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${UCODE_PROGRAM}
 function(ucode_script_test name script)
   add_test(NAME ${name} COMMAND ${UCODE_SCRIPT_COMMAND} ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77
+                       ENVIRONMENT "ROUTER_TEST_EMULATOR=${emulator}")
 endfunction()
