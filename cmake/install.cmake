@@ -4,8 +4,9 @@
 #   bin/mktcf                       the catalog compiler (a build-host tool)
 #   bin/mkpot, bin/mkpot-filter     the message extraction (build-host tools)
 #   share/tcf/tcf-catalogs.{cmake,mk}  catalog compilation for other packages' builds
-#   <libdir>/libuci.so              our configuration-store library, only when psectl links it
 #   /etc/init.d/psectl              the service applying the PoE modes (outside the prefix)
+#   share/rpcd/ucode/poe.uc         the bus object `poe` over psectl, loaded by rpcd
+#   share/rpcd/acl.d/poe.json       its access group for rpcd's sessions
 # ROUTER_INSTALLED_FILES lists the paths relative to the prefix and
 # ROUTER_INSTALLED_ROOT_FILES those relative to the root, for the install test.
 set(ROUTER_UCODE_MODULE_DIR lib/ucode CACHE STRING
@@ -16,13 +17,12 @@ set(ROUTER_INSTALLED_ROOT_FILES "")
 if(TARGET psectl)
   install(TARGETS psectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
   list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_SBINDIR}/psectl)
-  get_target_property(psectl_libs psectl LINK_LIBRARIES)
-  if(TARGET uci AND ("uci::uci" IN_LIST psectl_libs OR "uci" IN_LIST psectl_libs))
-    install(TARGETS uci LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:uci>)
-  endif()
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/psectl/psectl.init DESTINATION /etc/init.d RENAME psectl)
   list(APPEND ROUTER_INSTALLED_ROOT_FILES etc/init.d/psectl)
+  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.uc DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/ucode)
+  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.json DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d)
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/rpcd/ucode/poe.uc
+       ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d/poe.json)
 endif()
 if(TARGET syslang)
   install(TARGETS syslang LIBRARY DESTINATION ${ROUTER_UCODE_MODULE_DIR})

@@ -29,3 +29,8 @@ find_library(UCODE_LIBRARY ucode)
 find_path(UCI_INCLUDE_DIR uci.h)
 find_library(UCI_LIBRARY uci)
 find_path(JSONC_INCLUDE_DIR json-c/json.h)
+if(NOT JSONC_INCLUDE_DIR AND CMAKE_CROSSCOMPILING)
+  # A glibc target takes json-c from Debian's package for its architecture,
+  # whose headers are those of every architecture.
+  find_path(JSONC_INCLUDE_DIR json-c/json.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+endif()

@@ -13,7 +13,13 @@ build=$PWD/build/default
 psectl=$build/psectl/psectl
 simlib=$build/sim/libpoesim.so
 demo_root=$(mktemp -d "${TMPDIR:-/tmp}/psectl-demo.XXXXXX")
-trap 'rm -rf "$demo_root"' EXIT
+stop_buses() {
+  local dir
+  for dir in "$demo_root"/bus*; do
+    [ ! -d "$dir" ] || bash tests/bus/bus-env.sh stop "$dir"
+  done
+}
+trap 'stop_buses; rm -rf "$demo_root"' EXIT
 
 heading() { printf '\n=== %s\n' "$*"; }
 
@@ -130,7 +136,58 @@ demo_saved_changes() {
   mv "$sim_root/network.saved" "$sim_root/etc/config/network"
 }
 
+# The object `poe` on the system bus: ubusd and rpcd on a private socket in the demo's
+# directory (tests/bus/bus-env.sh, which needs root), running psectl on the simulated boards
+# above, state included.
+demo_bus() {
+  local ubus=$PWD/build/realdeps/native/prefix/bin/ubus board dir status
+  run_ubus() {
+    local arg
+    printf '$ ubus'
+    for arg; do
+      case $arg in
+        *' '*) printf " '%s'" "$arg" ;;
+        *) printf ' %s' "$arg" ;;
+      esac
+    done
+    echo
+    "$ubus" -s "$dir/ubus.sock" "$@" || echo "(exit status $?)"
+  }
+  for board in 1 2; do
+    use_board "$board"
+    dir=$demo_root/bus$board
+    mkdir -p "$dir"
+    ln -s "$sim_root" "$dir/sim"
+    status=0
+    bash tests/bus/bus-env.sh start "$dir" || status=$?
+    if [ "$status" = 77 ]; then
+      echo "(the system bus demo needs root: skipped)"
+      return 0
+    fi
+    [ "$status" = 0 ] || return "$status"
+
+    if [ "$board" = 1 ]; then
+      heading "The 4-port board on the system bus: the object poe, info, a set, and a port it lacks"
+      run_ubus -v list poe
+      run_ubus call poe info
+      run_ubus call poe set '{ "port": 2, "mode": "off" }'
+      run_ubus -S call poe set '{ "port": 4, "mode": "off" }'
+    else
+      heading "The 8-port board on the system bus: info, a set, and a failure with its reason"
+      run_ubus -S call poe info
+      run_ubus -S call poe set '{ "port": 5, "mode": "auto" }'
+      echo "(the controller's answers now fail their check: simulator setting fault.all=data_crc)"
+      cp "$sim_root/sim.conf" "$sim_root/sim.conf.saved"
+      echo "fault.all=data_crc" >> "$sim_root/sim.conf"
+      run_ubus -S call poe info
+      mv "$sim_root/sim.conf.saved" "$sim_root/sim.conf"
+    fi
+    bash tests/bus/bus-env.sh stop "$dir"
+  done
+}
+
 demo_psectl
+demo_bus
 
 # --- Translation service demo ------------------------------------------------
 # The syslang part of the demo goes below this line.
@@ -157,21 +214,22 @@ demo_syslang() {
 
 demo_syslang
 
-# The translation workflow of a script author on the sample web interface
-# (samples/webui): extract its messages with mkpot, start a new language with
-# msginit, merge changed sources into the translations with msgmerge, compile
-# with mktcf and look the messages up through syslang.so. Works on a copy.
+# The translation workflow of a script author on the sample PoE page (samples/webui): extract
+# its messages with mkpot, start a new language with msginit, merge changed sources into the
+# translations with msgmerge, compile with mktcf and look the messages up through syslang.so
+# in the real interpreter. Works on a copy.
 demo_workflow() {
-  local mkpot=$build/tools/mkpot/mkpot mktcf=$build/tools/mktcf/mktcf
-  local show=$build/tools/syslang_demo/syslang-demo work=$demo_root/webui
+  local mkpot=$build/tools/mkpot/mkpot mktcf=$build/tools/mktcf/mktcf work=$demo_root/webui
+  local ucode=$PWD/build/realdeps/native/prefix/bin/ucode
   mkdir -p "$work/catalogs"
   cp -r samples/webui/www samples/webui/po "$work/"
   cd "$work"
 
-  heading "Extract the messages of the sample web interface's script and template (mkpot)"
-  echo "\$ mkpot -k _ -p webui-sample -o webui.pot www"
-  "$mkpot" -k _ -p webui-sample -o webui.pot www
-  sed -n '/^#[.:]/,$p' webui.pot
+  heading "Extract the messages of the sample PoE page's handler and templates (mkpot)"
+  echo "\$ mkpot -k _ -n N_ -c Translators: -p webui-sample -o webui.pot www"
+  "$mkpot" -k _ -n N_ -c Translators: -p webui-sample -o webui.pot www
+  echo "(the first messages of $(grep -c '^msgid "[^"]' webui.pot):)"
+  sed -n '/^#[.:]/,$p' webui.pot | head -24
 
   heading "Start a French translation from the template (msginit)"
   echo "\$ msginit --no-translator -l fr_FR.UTF-8 -i webui.pot -o po/fr.po"
@@ -179,9 +237,9 @@ demo_workflow() {
   grep -E '^"(Language|Plural-Forms):' po/fr.po
 
   heading "The sources change: a message is reworded, another removed; merge (msgmerge)"
-  sed -i 's/"Apply and reboot"/"Apply and restart"/' www/view/poe.ut
-  sed -i '/translate("Network", "status")/d' www/status.uc
-  "$mkpot" -k _ -p webui-sample -o webui.pot www
+  sed -i 's/Wrong user name or password\./Unknown user or wrong password./' www/view/page.ut
+  sed -i '/Changing a port needs JavaScript/d' www/view/login.ut
+  "$mkpot" -k _ -n N_ -c Translators: -p webui-sample -o webui.pot www
   for lang in de pl; do
     echo "\$ msgmerge --previous -o po/$lang.po po/$lang.po webui.pot"
     msgmerge -q --previous -o "po/$lang.po" "po/$lang.po" webui.pot
@@ -191,15 +249,59 @@ demo_workflow() {
   msgattrib --only-obsolete po/de.po | grep '^#~'
 
   heading "Compile the catalogs (mktcf): fuzzy, obsolete and untranslated messages stay out"
-  for lang in de pl; do
+  for lang in de pl en; do
     echo "\$ mktcf -o catalogs/webui-sample.$lang.tcf po/$lang.po"
     "$mktcf" -o "catalogs/webui-sample.$lang.tcf" "po/$lang.po"
   done
-  "$mktcf" -l catalogs/webui-sample.de.tcf
 
-  heading "Look-ups through syslang.so in the compiled sample catalogs"
-  "$show" "$work/catalogs" de pl
+  heading "Look-ups through syslang.so in the real interpreter, as the page makes them"
+  cat >lookups.uc <<'EOF'
+import { load_catalog, change_catalog, translate, ntranslate } from 'syslang';
+const dir = ARGV[0];
+for (let lang in ['de', 'pl', 'en'])
+	load_catalog(lang, dir);
+for (let lang in ['de', 'pl', 'en']) {
+	change_catalog(lang);
+	printf('%s: %s | %s / %s |', lang, translate('Power over Ethernet') ?? 'Power over Ethernet',
+	       translate('Off', 'mode') ?? 'Off', translate('Off', 'status') ?? 'Off');
+	for (let n in [1, 2, 5])
+		printf(' %s', sprintf(ntranslate(n, '%d port delivers power.', '%d ports deliver power.', 'status'), n));
+	printf(' | %s\n', translate('Unknown user or wrong password.') ?? 'Unknown user or wrong password. (source text)');
+}
+EOF
+  "$ucode" -L "$build/syslang" lookups.uc "$work/catalogs"
   cd - >/dev/null
 }
 
 demo_workflow
+
+# The page itself: served by the router's web server (uhttpd) on 127.0.0.1, with the bus,
+# rpcd and psectl under the simulator behind it (tests/webui/web-env.sh, which needs root).
+demo_webui() {
+  local dir=$demo_root/bus-web url lang status=0 seconds=${DEMO_WEB_SECONDS:-60}
+  heading "The sample PoE page, served by uhttpd: the 4-port board in German and Polish"
+  BUS_BOARD=1 bash tests/webui/web-env.sh start "$dir" >/dev/null || status=$?
+  if [ "$status" = 77 ]; then
+    echo "(serving the page needs root: skipped; its screenshots are docs/webui-poe-de.png and docs/webui-poe-pl.png)"
+    return 0
+  fi
+  [ "$status" = 0 ] || return "$status"
+  url=$(cat "$dir/url")
+  # Port 0 powered, 1 off, 2 and 3 automatic (the simulator reads this afresh for every frame).
+  printf 'board=1\nmodes=1,0,2,2\n' >"$dir/sim/sim.conf.new"
+  mv "$dir/sim/sim.conf.new" "$dir/sim/sim.conf"
+  for lang in de pl; do
+    echo "\$ curl -H 'Accept-Language: $lang' $url   (the summary and the table, without tags)"
+    curl -s -H "Accept-Language: $lang" "$url" |
+      sed -n '/id="summary"/,/<\/p>/p; /<th scope="row">\|class="mode"\|class="status/p' |
+      sed -e 's/<[^>]*>//g' -e 's/^ *//' | paste -sd ' ' | sed 's/  */ /g'
+  done
+  echo
+  echo "The page is served at $url for $seconds s (DEMO_WEB_SECONDS; 127.0.0.1 only, reach it"
+  echo "from another machine with 'ssh -L'). Logins: admin / secret (may set ports),"
+  echo "viewer / secret (read only). Screenshots: docs/webui-poe-de.png, docs/webui-poe-pl.png."
+  sleep "$seconds"
+  bash tests/webui/web-env.sh stop "$dir"
+}
+
+demo_webui

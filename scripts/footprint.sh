@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# Footprint of the router deliverables in one build directory.
+# Footprint of the router deliverables in one build directory (glibc or musl,
+# x86-64 or aarch64).
 #  - Check: each deliverable's dynamic section needs only libc (psectl also
-#    libuci), and no undefined dynamic symbol comes from the C++ runtime or
-#    the unwinder (a plug-in module may link with such references left open;
-#    libc's own __cxa_atexit and __cxa_finalize are fine).
+#    libuci, whose soname carries no version: libuci.so), no undefined
+#    dynamic symbol comes from the C++ runtime or the unwinder (a plug-in
+#    module may link with such references left open; libc's own __cxa_atexit
+#    and __cxa_finalize are fine), and text + data of each stays within 32 KiB.
 #  - Table: stripped file size and text + data + bss of each.
 # Usage: scripts/footprint.sh BUILD_DIR   (exit status 1 when a check fails)
 set -euo pipefail
 build="${1:?usage: footprint.sh BUILD_DIR}"
 
-declare -A allowed=([psectl]="libc.so.6 libuci.so" [syslang.so]="libc.so.6")
 files=("$build/psectl/psectl" "$build/syslang/syslang.so")
+limit=32768
 
 machine=$(readelf -h "${files[0]}" | sed -n 's/^ *Machine: *//p')
 case "$machine" in
   *AArch64*) tools=aarch64-linux-gnu- arch=aarch64 ;;
   *) tools="" arch=x86-64 ;;
 esac
+# musl's C library is libc.so (its loader names the program's interpreter).
+libc=libc.so.6
+if readelf -l "${files[0]}" | grep -q 'interpreter: /lib/ld-musl-'; then
+  libc=libc.so arch=$arch-musl
+fi
+declare -A allowed=([psectl]="$libc libuci.so" [syslang.so]="$libc")
 
 status=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-8s %-11s %10s %10s %8s %6s %10s\n' arch file stripped text data bss text+data
+printf '%-13s %-11s %10s %10s %8s %6s %10s\n' arch file stripped text data bss text+data
 for f in "${files[@]}"; do
   name=${f##*/}
   for lib in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
@@ -31,14 +39,18 @@ for f in "${files[@]}"; do
     esac
   done
   cxx=$(readelf --dyn-syms -W "$f" | awk '$7 == "UND" && $8 != "" {print $8}' |
-        grep -E '^(_Z|__cxa_|__gxx_|_Unwind_)' | grep -v '@GLIBC_' || true)
+        grep -E '^(_Z|__cxa_|__gxx_|_Unwind_)' | grep -Ev '^__cxa_(atexit|finalize)(@|$)' || true)
   if [ -n "$cxx" ]; then
     echo "$name ($arch): C++ runtime symbols left undefined:" $cxx >&2
     status=1
   fi
   "${tools}strip" -o "$work/$name" "$f"
   read -r text data bss _ < <("${tools}size" "$work/$name" | tail -n 1)
-  printf '%-8s %-11s %10d %10d %8d %6d %10d\n' "$arch" "$name" "$(stat -c %s "$work/$name")" \
+  printf '%-13s %-11s %10d %10d %8d %6d %10d\n' "$arch" "$name" "$(stat -c %s "$work/$name")" \
     "$text" "$data" "$bss" $((text + data))
+  if ((text + data > limit)); then
+    echo "$name ($arch): text + data is $((text + data)) bytes, above $limit" >&2
+    status=1
+  fi
 done
 exit "$status"

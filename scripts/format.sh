@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every tracked C and C++ source is formatted as .clang-format
-# (and uci/.clang-format under uci/) says; changes nothing. To format a file:
-# clang-format -i FILE. Exits non-zero and names each place on a difference.
+# says; changes nothing. To format a file: clang-format -i FILE. Exits
+# non-zero and names each place on a difference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror

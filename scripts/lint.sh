@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over the sources of the
-# deliverables and the tools (psectl, syslang, uci, mktcf, the demo program,
+# deliverables and the tools (psectl, syslang, mktcf, the demo program,
 # the controller simulator), using the compile database of a build (default
 # build/default, configured here if it has none yet). Every finding is an
 # error. Usage: scripts/lint.sh [build directory] [files...]
@@ -16,7 +16,7 @@ fi
 if (($#)); then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files 'psectl/*.cpp' 'syslang/*.cpp' 'uci/*.cpp' 'tools/*.cpp' 'sim/*.cpp')
+  mapfile -t files < <(git ls-files 'psectl/*.cpp' 'syslang/*.cpp' 'tools/*.cpp' 'sim/*.cpp')
 fi
 # shellcheck disable=SC2016  # the inner shell expands $1 and $2
 # One clang-tidy per file, as many at once as there are cores; each prints

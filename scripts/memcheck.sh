@@ -7,8 +7,11 @@
 #    valgrind hands on to psectl). A memcheck error makes psectl exit with 99
 #    and print to standard error, so the test that ran it fails;
 #  - every test program of the module (tests/syslang, tests/ucode_host,
-#    tests/catalog) and of the configuration library (tests/uci), each run
-#    whole under valgrind, which exits with 1 on an error.
+#    tests/catalog), each run whole under valgrind, which exits with 1 on an
+#    error;
+#  - every test that runs a script in the interpreter (scripts.*, the module
+#    page's examples), with the interpreter under valgrind, and every
+#    interpreter those scripts start in turn (--trace-children).
 # Definite leaks count as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,13 +27,13 @@ echo "=== memcheck: psectl black-box tests"
 TEST_LAUNCHER="${valgrind[*]}" TEST_LAUNCHER_PRELOAD=env \
   ctest --test-dir "$build" -R '^psectl\.' --timeout 600 --output-on-failure -j2 || status=1
 
-echo "=== memcheck: module and configuration library test programs"
+echo "=== memcheck: module test programs"
 programs=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
 import json, sys
 seen = set()
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
-    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "ucode_host", "catalog", "uci")):
+    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "ucode_host", "catalog")):
         if cmd[0] not in seen:
             seen.add(cmd[0])
             print(cmd[0])')
@@ -38,4 +41,18 @@ for program in $programs; do
   echo "--- ${program#"$PWD"/}"
   (cd "$(dirname "$program")" && "${valgrind[@]/99/1}" "$program" --gtest_brief=1) || status=1
 done
+
+echo "=== memcheck: script tests, with every interpreter they start under valgrind"
+ctest --test-dir "$build" -R '^scripts\.catalogs$' >/dev/null || status=1
+scripts=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, shlex, sys
+for t in json.load(sys.stdin)["tests"]:
+    cmd = t.get("command") or []
+    if cmd and cmd[0].endswith("/bin/ucode"):
+        cwd = [p["value"] for p in t["properties"] if p["name"] == "WORKING_DIRECTORY"]
+        print(t["name"], shlex.quote(cwd[0]), shlex.join(cmd))')
+while read -r name dir command; do
+  echo "--- $name"
+  (eval "cd $dir && ${valgrind[*]/99/1} --trace-children=yes $command") || status=1
+done <<<"$scripts"
 exit "$status"

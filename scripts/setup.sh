@@ -16,6 +16,16 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 # The router's own libraries, built from source (scripts/realdeps.sh): JSON
 # for the build machine and the aarch64 target, crypt for rpcd.
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
+# The bus tests and demo (tests/bus/bus-env.sh): rpcd's mount namespace, the daemons' processes.
+packages+=(util-linux procps)
+# The sample PoE page's browser test (tests/webui): headless Chromium driven by puppeteer-core
+# from npm (installed into the build tree by the test), and openssl for its logins' hashes.
+packages+=(chromium chromium-driver nodejs openssl)
+command -v npm >/dev/null || packages+=(npm)
+# The routers' own target, 64-bit Arm with musl: musl's headers, libc and
+# loader, and the compiler driver aarch64-linux-musl-gcc (the aarch64-musl
+# preset and the router libraries built for it).
+packages+=(musl-dev:arm64)
 
 packages+=("$@")
 

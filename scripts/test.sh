@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build of the same suite, the
-# 64-bit Arm cross build with the whole suite under qemu user emulation, a
-# valgrind memcheck pass over the psectl black-box tests and the module tests,
-# the footprint checks of the deliverables of both machines, and a short run
-# of every fuzz target. Each stage reports how long it took.
+# 64-bit Arm cross build with the whole suite under qemu user emulation, the
+# routers' own target (64-bit Arm with musl: the deliverables and the
+# simulator, tested under qemu by the normal build's drivers and in the musl
+# interpreter), a valgrind memcheck pass over the psectl black-box tests and
+# the module tests, the footprint checks of the deliverables of every target,
+# and a short run of every fuzz target. Each stage reports how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,14 +26,26 @@ preset() {
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1"
   ctest --preset "$1"
+  skip_reasons "build/$1"
+}
+
+# The reason of every check that the last ctest run in a build skipped: the
+# GoogleTest skip messages and the scripts' SKIP lines.
+skip_reasons() {
+  awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+       reason { print "skipped: " test ": " $0; reason = 0 }
+       /: Skipped$/ { reason = 1 }
+       /^SKIP / { print "skipped: " test ": " substr($0, 6) }' "$1/Testing/Temporary/LastTest.log"
 }
 
 footprint() {
   bash scripts/footprint.sh build/default
   bash scripts/footprint.sh build/aarch64
+  bash scripts/footprint.sh build/aarch64-musl
 }
 
-for p in default asan aarch64; do
+# aarch64-musl runs the default build's test drivers and tools: after default.
+for p in default asan aarch64 aarch64-musl; do
   stage "$p: configure, build, test" preset "$p"
 done
 # The sources as .clang-format and .clang-tidy want them (lint reads the

@@ -3,18 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace poesim {
 namespace {
 
 constexpr size_t frame_len = 10;
+constexpr int max_ports = 16;
 
 struct board {
   int ports;
   int proto;
-  std::vector<long> channels;
+  long channels[max_ports];
 };
 
 // Board rows as the controller is wired on the three supported routers;
@@ -23,25 +22,32 @@ board board_of(const settings &conf) {
   long row = conf.number("board", 1);
   board b{row == 2 ? 8 : 4, row == 0 ? 2 : row == 2 ? 4 : 3, {}};
   b.ports = static_cast<int>(conf.number("ports", b.ports));
-  if (b.ports < 0 || b.ports > 16) b.ports = 4;
+  if (b.ports < 0 || b.ports > max_ports) b.ports = 4;
   b.proto = static_cast<int>(conf.number("proto", b.proto));
-  b.channels = conf.numbers("channels");
-  for (int p = static_cast<int>(b.channels.size()); p < b.ports; ++p)
-    b.channels.push_back(b.ports == 8 ? 8 - p : 13 - p);
+  for (int p = static_cast<int>(conf.numbers("channels", b.channels, max_ports)); p < b.ports; ++p)
+    b.channels[p] = b.ports == 8 ? 8 - p : 13 - p;
   return b;
 }
 
-std::string hex2(unsigned v) {
-  char buf[8];
-  snprintf(buf, sizeof buf, "%02x", v & 0xFF);
-  return buf;
-}
+// A setting's name, from a format and a number ("mode.3", in hex "fault.41"),
+// or from a name and a suffix ("fault.41.first").
+struct key_name {
+  char text[48];
+  key_name(const char *format, unsigned long number) {
+    snprintf(text, sizeof text, format, number);
+  }
+  key_name(const char *base, const char *suffix) {
+    snprintf(text, sizeof text, "%s%s", base, suffix);
+  }
+  operator std::string_view() const { return text; }
+};
 
 long port_mode(const settings &conf, const settings &state, int port) {
-  std::string key = "mode." + std::to_string(port);
+  key_name key("mode.%lu", static_cast<unsigned long>(port));
   if (state.has(key)) return state.number(key, 2);
-  std::vector<long> initial = conf.numbers("modes");
-  return port < static_cast<int>(initial.size()) ? initial[port] : 2;
+  long initial[max_ports];
+  size_t count = conf.numbers("modes", initial, max_ports);
+  return port < static_cast<int>(count) ? initial[port] : 2;
 }
 
 uint16_t status_word(long mode) {
@@ -69,7 +75,7 @@ uint16_t config_word(const settings &conf, const settings &state, const board &b
 // The data value the controller reports for a command; set_port changes state.
 uint16_t command_data(const settings &conf, settings &state, const board &b, uint8_t cmd,
                       uint8_t a1, uint8_t a2, bool apply) {
-  std::string override_key = "data." + hex2(cmd);
+  key_name override_key("data.%02lx", cmd);
   uint16_t d = 0;
   switch (cmd) {
     case 0x41:
@@ -84,7 +90,7 @@ uint16_t command_data(const settings &conf, settings &state, const board &b, uin
     case 0x44: {
       int port = b.ports - a1;
       if (apply && port >= 0 && port < b.ports && a2 <= 2)
-        state.set("mode." + std::to_string(port), a2);
+        state.set(key_name("mode.%lu", static_cast<unsigned long>(port)), a2);
       d = static_cast<uint16_t>(a1 * 256 + a2);
       break;
     }
@@ -97,15 +103,15 @@ uint16_t command_data(const settings &conf, settings &state, const board &b, uin
         long mode = -1;
         for (int p = 0; p < b.ports; ++p)
           if (b.channels[p] == ch) mode = port_mode(conf, state, p);
-        d = static_cast<uint16_t>(conf.number("status." + std::to_string(ch), status_word(mode)));
+        d = static_cast<uint16_t>(
+            conf.number(key_name("status.%lu", static_cast<unsigned long>(ch)), status_word(mode)));
       }
   }
   return static_cast<uint16_t>(conf.number(override_key, d));
 }
 
 transfer_outcome answer_raw(const settings &conf, uint8_t *rx, size_t n) {
-  std::vector<uint8_t> raw = conf.bytes("raw_answer");
-  for (size_t i = 0; i < n && i < raw.size(); ++i) rx[i] = raw[i];
+  conf.bytes("raw_answer", rx, n);
   if (conf.has("raw_errno")) return {-1, static_cast<int>(conf.number("raw_errno", EIO))};
   return {conf.number("raw_result", static_cast<long>(n)), 0};
 }
@@ -136,15 +142,16 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
 
   // Fault injection: fault.<cmd> (or fault.all) names the fault; with
   // .first=K only the first K attempts of that command get it.
-  std::string key = "fault." + hex2(cmd);
-  if (!conf.has(key)) key = "fault.all";
-  std::string attempts_key = "attempts." + hex2(cmd);
+  key_name key("fault.%02lx", cmd);
+  if (!conf.has(key)) key = key_name("fault.all", "");
+  key_name attempts_key("attempts.%02lx", cmd);
   long attempt = state.number(attempts_key, 0) + 1;
   state.set(attempts_key, attempt);
-  long first = conf.number(key + ".first", 0);
-  std::string fault = (first <= 0 || attempt <= first) ? conf.text(key) : "";
+  long first = conf.number(key_name(key.text, ".first"), 0);
+  std::string_view fault = (first <= 0 || attempt <= first) ? conf.text(key) : "";
 
-  if (fault == "errno") return {-1, static_cast<int>(conf.number(key + ".errno", EIO))};
+  if (fault == "errno")
+    return {-1, static_cast<int>(conf.number(key_name(key.text, ".errno"), EIO))};
   if (fault == "ff" || fault == "zero") {
     memset(rx, fault == "ff" ? 0xFF : 0x00, n);
     return {static_cast<long>(n), 0};
@@ -154,8 +161,7 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
 
   const board b = board_of(conf);
   uint16_t d = command_data(conf, state, b, cmd, frame[1], frame[2], fault.empty());
-  std::vector<uint8_t> head = conf.bytes("answer_head");  // bytes 0-3 carry nothing
-  for (size_t i = 0; i < 4 && i < head.size(); ++i) rx[i] = head[i];
+  conf.bytes("answer_head", rx, 4);  // bytes 0-3 carry nothing
   rx[4] = (b.proto == 3 || b.proto == 4) ? 0xFF : frame[3];
   rx[5] = cmd;
   rx[6] = static_cast<uint8_t>(d >> 8);

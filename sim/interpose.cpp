@@ -10,7 +10,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+using poesim::ioctl_request;
 using poesim::map_path;
+using poesim::path_buffer;
 using poesim::real;
 
 namespace {
@@ -20,8 +22,8 @@ bool takes_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == 
 
 int open_at(int dirfd, const char *path, int flags, mode_t mode) {
   if (poesim::is_device_path(path)) return poesim::open_device(path, flags);
-  std::string mapped = map_path(path);
-  return real().openat(dirfd, mapped.c_str(), flags, mode);
+  path_buffer buf;
+  return real().openat(dirfd, map_path(path, buf), flags, mode);
 }
 
 FILE *open_stream(const char *path, const char *how) {
@@ -30,7 +32,8 @@ FILE *open_stream(const char *path, const char *how) {
     int fd = poesim::open_device(path, O_RDONLY);
     return fd < 0 ? nullptr : fdopen(fd, how);
   }
-  return real().fopen(map_path(path).c_str(), how);
+  path_buffer buf;
+  return real().fopen(map_path(path, buf), how);
 }
 
 }  // namespace
@@ -50,54 +53,70 @@ int open(const char *path, int flags, ...) {
   POESIM_MODE_ARG(flags)
   return open_at(AT_FDCWD, path, flags, mode);
 }
-int open64(const char *path, int flags, ...) {
-  POESIM_MODE_ARG(flags)
-  return open_at(AT_FDCWD, path, flags, mode);
-}
 int openat(int dirfd, const char *path, int flags, ...) {
   POESIM_MODE_ARG(flags)
   return open_at(dirfd, path, flags, mode);
+}
+
+FILE *fopen(const char *path, const char *how) { return open_stream(path, how); }
+
+int stat(const char *path, struct stat *st) {
+  path_buffer buf;
+  return real().stat(map_path(path, buf), st);
+}
+int lstat(const char *path, struct stat *st) {
+  path_buffer buf;
+  return real().lstat(map_path(path, buf), st);
+}
+int fstatat(int dirfd, const char *path, struct stat *st, int flags) {
+  path_buffer buf;
+  return real().fstatat(dirfd, map_path(path, buf), st, flags);
+}
+
+// glibc's own entry points: the large-file variants and the ones that
+// fortified callers reach. Other C libraries have no such symbols (musl's
+// *64 names are macros for the plain functions).
+#ifdef __GLIBC__
+int open64(const char *path, int flags, ...) {
+  POESIM_MODE_ARG(flags)
+  return open_at(AT_FDCWD, path, flags, mode);
 }
 int openat64(int dirfd, const char *path, int flags, ...) {
   POESIM_MODE_ARG(flags)
   return open_at(dirfd, path, flags, mode);
 }
-
-// Fortified callers reach these instead of open/openat.
 int __open_2(const char *path, int flags) { return open_at(AT_FDCWD, path, flags, 0); }
 int __open64_2(const char *path, int flags) { return open_at(AT_FDCWD, path, flags, 0); }
 int __openat_2(int dirfd, const char *path, int flags) { return open_at(dirfd, path, flags, 0); }
 int __openat64_2(int dirfd, const char *path, int flags) { return open_at(dirfd, path, flags, 0); }
-
-FILE *fopen(const char *path, const char *how) { return open_stream(path, how); }
 FILE *fopen64(const char *path, const char *how) { return open_stream(path, how); }
-
-int stat(const char *path, struct stat *st) { return real().stat(map_path(path).c_str(), st); }
 int stat64(const char *path, struct stat64 *st) {
-  return real().stat(map_path(path).c_str(), reinterpret_cast<struct stat *>(st));
+  path_buffer buf;
+  return real().stat(map_path(path, buf), reinterpret_cast<struct stat *>(st));
 }
-int lstat(const char *path, struct stat *st) { return real().lstat(map_path(path).c_str(), st); }
 int lstat64(const char *path, struct stat64 *st) {
-  return real().lstat(map_path(path).c_str(), reinterpret_cast<struct stat *>(st));
-}
-int fstatat(int dirfd, const char *path, struct stat *st, int flags) {
-  return real().fstatat(dirfd, map_path(path).c_str(), st, flags);
+  path_buffer buf;
+  return real().lstat(map_path(path, buf), reinterpret_cast<struct stat *>(st));
 }
 int fstatat64(int dirfd, const char *path, struct stat64 *st, int flags) {
-  return real().fstatat(dirfd, map_path(path).c_str(), reinterpret_cast<struct stat *>(st), flags);
+  path_buffer buf;
+  return real().fstatat(dirfd, map_path(path, buf), reinterpret_cast<struct stat *>(st), flags);
 }
+#endif
 
 int close(int fd) {
   if (poesim::is_device_fd(fd)) poesim::forget_device(fd);
   return real().close(fd);
 }
 
-int ioctl(int fd, unsigned long request, ...) {
+int ioctl(int fd, ioctl_request request, ...) {
   va_list ap;
   va_start(ap, request);
   void *arg = va_arg(ap, void *);
   va_end(ap);
-  if (poesim::is_device_fd(fd)) return poesim::device_ioctl(fd, request, arg);
+  // An int request is widened as the kernel reads it: its 32 bits, unsigned.
+  auto code = static_cast<unsigned long>(static_cast<unsigned int>(request));
+  if (poesim::is_device_fd(fd)) return poesim::device_ioctl(fd, code, arg);
   return real().ioctl(fd, request, arg);
 }
 

@@ -36,6 +36,11 @@ real_libc resolve() {
 
 constexpr const char *redirected[] = {"/tmp/sysinfo", "/etc/config", "/tmp/.uci", "/var/run/uci"};
 
+void join(path_buffer &buf, const char *base, const char *sep, const char *name) {
+  int n = snprintf(buf.text, sizeof buf.text, "%s%s%s", base, sep, name);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buf.text) buf.text[0] = '\0';
+}
+
 }  // namespace
 
 const real_libc &real() {
@@ -48,42 +53,74 @@ const char *root() {
   return (r && *r) ? r : nullptr;
 }
 
-std::string map_path(const char *path) {
+path_buffer in_root(const char *name) {
+  path_buffer buf;
+  join(buf, root() ? root() : "", "/", name);
+  return buf;
+}
+
+const char *map_path(const char *path, path_buffer &buf) {
   const char *base = root();
-  if (!base || !path) return path ? path : "";
+  if (!base || !path) return path;
   for (const char *dir : redirected) {
     size_t n = strlen(dir);
-    if (strncmp(path, dir, n) == 0 && (path[n] == '\0' || path[n] == '/'))
-      return std::string(base) + path;
+    if (strncmp(path, dir, n) == 0 && (path[n] == '\0' || path[n] == '/')) {
+      join(buf, base, "", path);
+      return buf.text;
+    }
   }
   return path;
 }
 
-bool read_file(const std::string &path, std::string &out) {
-  int fd = real().open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+char *read_file(const char *path, size_t &size) {
+  int fd = real().open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  size = 0;
+  size_t capacity = 4096;
+  char *data = static_cast<char *>(malloc(capacity + 1));
+  ssize_t n = 0;
+  while (data) {
+    if (size == capacity) {
+      capacity *= 2;
+      char *grown = static_cast<char *>(realloc(data, capacity + 1));
+      if (!grown) {
+        free(data);
+        data = nullptr;
+        break;
+      }
+      data = grown;
+    }
+    n = read(fd, data + size, capacity - size);
+    if (n > 0) {
+      size += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
   real().close(fd);
-  return n == 0;
+  if (data && n < 0) {
+    free(data);
+    return nullptr;
+  }
+  if (data) data[size] = '\0';
+  return data;
 }
 
-bool write_file(const std::string &path, const std::string &data) {
+bool write_file(const char *path, const char *data, size_t size) {
   // Write a sibling and rename it over, so a reader never sees half a file.
-  std::string tmp = path + ".new";
+  path_buffer tmp;
+  join(tmp, path, "", ".new");
   int fd = real().open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
   real().close(fd);
-  return ok && rename(tmp.c_str(), path.c_str()) == 0;
+  return ok && rename(tmp.c_str(), path) == 0;
 }
 
-void append_file(const std::string &path, const std::string &line) {
-  int fd = real().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+void append_file(const char *path, const char *line, size_t size) {
+  int fd = real().open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  (void)!write(fd, line.data(), line.size());
+  (void)!write(fd, line, size);
   real().close(fd);
 }
 

@@ -8,11 +8,11 @@
 #include <linux/spi/spidev.h>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 namespace poesim {
 namespace {
@@ -29,25 +29,46 @@ struct device {
 };
 std::array<device, max_fds> devices;
 
-std::string in_root(const char *name) { return std::string(root()) + "/" + name; }
-settings config() { return settings::load(in_root("sim.conf")); }
-// Every line carries the monotonic time in microseconds, so that pauses
-// between transfers can be checked.
-void log_line(const std::string &line) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long us = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  append_file(in_root("sim.log"), line + " t=" + std::to_string(us) + "\n");
-}
+// One line of the log, built piece by piece; long enough for the hex of
+// both buffers of the longest transfer.
+struct log_line {
+  char text[4 * max_transfer + 512];
+  size_t len = 0;
 
-std::string hex(const uint8_t *p, size_t n) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < n; ++i) {
-    snprintf(buf, sizeof buf, "%02X", p ? p[i] : 0);
-    s += buf;
+  [[gnu::format(printf, 2, 3)]] log_line &add(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(text + len, sizeof text - len, format, ap);
+    va_end(ap);
+    if (n > 0)
+      len = len + static_cast<size_t>(n) < sizeof text ? len + static_cast<size_t>(n)
+                                                       : sizeof text - 1;
+    return *this;
   }
-  return s;
+  log_line &hex(const uint8_t *p, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < n && len + 2 < sizeof text; ++i) {
+      text[len++] = digits[p ? p[i] >> 4 : 0];
+      text[len++] = digits[p ? p[i] & 0xF : 0];
+    }
+    text[len] = '\0';
+    return *this;
+  }
+  // Every line carries the monotonic time in microseconds, so that pauses
+  // between transfers can be checked.
+  void write() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    add(" t=%lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    append_file(in_root("sim.log").c_str(), text, len);
+  }
+};
+
+// The line being built, one at a time (too large for the callers' stacks).
+log_line &start_line() {
+  static log_line line;
+  line.len = 0;
+  return line;
 }
 
 struct setup_request {
@@ -64,12 +85,13 @@ constexpr setup_request setup_requests[] = {
 // One of the six mode/word-size/clock requests. A read reports the stored
 // value unless the configuration makes the device report another one.
 int setup(device &dev, const setup_request &req, void *arg) {
-  const settings conf = config();
-  std::string line = std::string("setup req=") + req.name;
-  std::string fail_key = std::string("fail.") + req.name;
+  const settings conf(in_root("sim.conf").c_str());
+  log_line &line = start_line().add("setup req=%s", req.name);
+  char fail_key[32];
+  snprintf(fail_key, sizeof fail_key, "fail.%s", req.name);
   if (conf.has(fail_key) || !arg) {
     int err = arg ? static_cast<int>(conf.number(fail_key, EIO)) : EFAULT;
-    log_line(line + " result=-1 errno=" + std::to_string(err));
+    line.add(" result=-1 errno=%d", err).write();
     errno = err;
     return -1;
   }
@@ -94,7 +116,7 @@ int setup(device &dev, const setup_request &req, void *arg) {
     *static_cast<uint32_t *>(arg) = static_cast<uint32_t>(conf.number("rd_speed", dev.speed));
     value = *static_cast<uint32_t *>(arg);
   }
-  log_line(line + " value=" + std::to_string(value) + " result=0");
+  line.add(" value=%lu result=0", value).write();
   return 0;
 }
 
@@ -105,7 +127,7 @@ int message(const spi_ioc_transfer *t) {
   }
   size_t n = t->len;
   if (n == 0 || n > max_transfer) {
-    log_line("xfer len=" + std::to_string(n) + " result=-1 errno=" + std::to_string(EINVAL));
+    start_line().add("xfer len=%zu result=-1 errno=%d", n, EINVAL).write();
     errno = EINVAL;
     return -1;
   }
@@ -116,23 +138,21 @@ int message(const spi_ioc_transfer *t) {
   // NOLINTEND(performance-no-int-to-ptr)
   uint8_t rx[max_transfer];
 
-  const std::string state_path = in_root("sim.state");
-  const settings conf = config();
-  settings state = settings::load(state_path);
+  const path_buffer state_path = in_root("sim.state");
+  const settings conf(in_root("sim.conf").c_str());
+  settings state(state_path.c_str());
   transfer_outcome out = answer_transfer(conf, state, tx, rx, n);
-  state.save(state_path);
+  state.save(state_path.c_str());
   if (rx_user) memcpy(rx_user, rx, n);
 
-  char fields[256];
-  snprintf(fields, sizeof fields,
-           "xfer len=%u speed_hz=%u delay_usecs=%u bits_per_word=%u cs_change=%u tx_nbits=%u "
-           "rx_nbits=%u word_delay_usecs=%u pad=%u",
-           t->len, t->speed_hz, t->delay_usecs, t->bits_per_word, t->cs_change, t->tx_nbits,
-           t->rx_nbits, t->word_delay_usecs, t->pad);
-  std::string line = std::string(fields) + " tx=" + hex(tx, n) + " rx=" + hex(rx, n) +
-                     " result=" + std::to_string(out.result);
-  if (out.result < 0) line += " errno=" + std::to_string(out.error);
-  log_line(line);
+  log_line &line = start_line().add(
+      "xfer len=%u speed_hz=%u delay_usecs=%u bits_per_word=%u cs_change=%u tx_nbits=%u "
+      "rx_nbits=%u word_delay_usecs=%u pad=%u",
+      t->len, t->speed_hz, t->delay_usecs, t->bits_per_word, t->cs_change, t->tx_nbits, t->rx_nbits,
+      t->word_delay_usecs, t->pad);
+  line.add(" tx=").hex(tx, n).add(" rx=").hex(rx, n).add(" result=%ld", out.result);
+  if (out.result < 0) line.add(" errno=%d", out.error);
+  line.write();
   if (out.result < 0) errno = out.error;
   return static_cast<int>(out.result);
 }
@@ -142,12 +162,12 @@ int message(const spi_ioc_transfer *t) {
 bool is_device_path(const char *path) {
   if (!root() || !path) return false;
   if (strcmp(path, "/dev/spidev0.2") == 0 || strcmp(path, "/dev/spidev2.0") == 0) return true;
-  return config().lists("devices", path);
+  return settings(in_root("sim.conf").c_str()).lists("devices", path);
 }
 
 int open_device(const char *path, int flags) {
-  if (config().lists("unopenable", path)) {
-    log_line(std::string("open path=") + path + " result=-1 errno=" + std::to_string(ENOENT));
+  if (settings(in_root("sim.conf").c_str()).lists("unopenable", path)) {
+    start_line().add("open path=%s result=-1 errno=%d", path, ENOENT).write();
     errno = ENOENT;
     return -1;
   }
@@ -160,7 +180,7 @@ int open_device(const char *path, int flags) {
   }
   devices[fd] = device{};
   devices[fd].open = true;
-  log_line(std::string("open path=") + path + " fd=" + std::to_string(fd));
+  start_line().add("open path=%s fd=%d", path, fd).write();
   return fd;
 }
 
@@ -170,15 +190,14 @@ bool is_device_fd(int fd) {
 
 void forget_device(int fd) {
   devices[fd].open = false;
-  log_line("close fd=" + std::to_string(fd));
+  start_line().add("close fd=%d", fd).write();
 }
 
 int device_ioctl(int fd, unsigned long request, void *arg) {
   for (const setup_request &req : setup_requests)
     if (req.code == request) return setup(devices[fd], req, arg);
   if (request == SPI_IOC_MESSAGE(1)) return message(static_cast<const spi_ioc_transfer *>(arg));
-  log_line("ioctl request=" + std::to_string(request) +
-           " result=-1 errno=" + std::to_string(EINVAL));
+  start_line().add("ioctl request=%lu result=-1 errno=%d", request, EINVAL).write();
   errno = EINVAL;
   return -1;
 }

@@ -88,17 +88,44 @@ uc_value_t *copy_of(const char *value, uint32_t length) {
 struct emit_target {
   uc_vm_t *vm;
   uc_value_t *function;
+  uc_value_t *nothing;  // made at the first abandoned call, see drop_exception
+  bool exiting;
 };
 
+uc_value_t *fn_nothing(uc_vm_t *, size_t) { return nullptr; }
+
+// Drops the exception of an abandoned call, releasing its message and stack
+// trace. The interpreter has no call for this alone, but every uc_vm_call
+// begins by dropping a pending exception, so calling a native function that
+// does nothing does it. Left pending, the exception would reach the script
+// when get_translations returns (after the last entry only, since the next
+// entry's call drops it too).
+void drop_exception(emit_target *target) {
+  if (target->nothing == nullptr) target->nothing = ucv_cfunction_new("nothing", fn_nothing);
+  uc_vm_stack_push(target->vm, ucv_get(target->nothing));
+  if (uc_vm_call(target->vm, false, 0) == EXCEPTION_NONE) ucv_put(uc_vm_stack_pop(target->vm));
+}
+
 // Calls the script function with (key, text). An exception abandons this
-// entry only; the walk goes on with the next one.
+// entry only: it is dropped and the walk goes on with the next one. exit()
+// ends the script: the interpreter has already unwound every call, so nothing
+// more is called and the exit stays pending for the interpreter to carry out.
 void emit_translation(uint32_t key, const char *value, uint32_t value_length, void *user) {
   auto *target = static_cast<emit_target *>(user);
+  if (target->exiting) return;
   uc_vm_stack_push(target->vm, ucv_get(target->function));
   uc_vm_stack_push(target->vm, ucv_uint64_new(key));
   uc_vm_stack_push(target->vm, copy_of(value, value_length));
-  if (uc_vm_call(target->vm, false, 2) != EXCEPTION_NONE) return;
-  ucv_put(uc_vm_stack_pop(target->vm));
+  switch (uc_vm_call(target->vm, false, 2)) {
+    case EXCEPTION_NONE:
+      ucv_put(uc_vm_stack_pop(target->vm));
+      return;
+    case EXCEPTION_EXIT:
+      target->exiting = true;
+      return;
+    default:
+      drop_exception(target);
+  }
 }
 
 }  // namespace
@@ -156,9 +183,13 @@ uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
   return entry_result(hit.archive, hit.entry);
 }
 
+// A value that cannot be called calls nothing: each of its calls would fail
+// and be abandoned, so the outcome is the same, and a failed call of such a
+// value would leave it and its arguments on the stack.
 uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs) {
-  emit_target target{vm, fetch_arg(vm, nargs, 0)};
-  if (!absent(target.function)) catalog_foreach(emit_translation, &target);
+  emit_target target{vm, fetch_arg(vm, nargs, 0), nullptr, false};
+  if (ucv_is_callable(target.function)) catalog_foreach(emit_translation, &target);
+  ucv_put(target.nothing);
   return ucv_boolean_new(true);
 }
 

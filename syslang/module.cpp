@@ -1,6 +1,6 @@
 // Module entry: the interpreter calls uc_module_entry once with its VM and
 // the module's scope object, which then receives every script function.
-#include <iterator>
+#include <array>  // std::size; <iterator> would pull in the streams, which need glibc
 
 #include "handlers.h"
 #include "module.h"

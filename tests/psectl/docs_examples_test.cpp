@@ -14,6 +14,9 @@
 //  - the last name in backquotes in the paragraph before the block is the
 //    board: the board-name file holds that name, and the simulator's
 //    controller sits on that board when it is a supported one.
+//  - a line of output starting with "psectl: " is the option parser's
+//    message in glibc's words; under another C library the test expects that
+//    library's words, asked of it at run time (libc_text.c).
 //  - "<!-- simulator: key=value ... -->" before the block gives further
 //    settings of the simulator (sim/README.md) for the next example only.
 //  - a code block whose first line is "# /etc/config/network" is the
@@ -230,10 +233,29 @@ const std::vector<example> &examples() {
 
 // psectl's own diagnostics (from the option parser) name it by its path.
 std::string as_shown(std::string text) {
-  const std::string path = std::string(PSECTL_PATH) + ":";
+  const std::string path = psectl_path() + ":";
   for (size_t at; (at = text.find(path)) != std::string::npos;)
     text.replace(at, path.size(), "psectl:");
   return text;
+}
+
+// Lines starting with "psectl: " are the option parser's message, in the
+// words of psectl's C library. The page shows glibc's; under another C
+// library that library's message for the same arguments takes their place.
+std::string expected_output(const command &cmd) {
+  if (libc_name() == "glibc") return cmd.out;
+  std::string out;
+  bool replaced = false;
+  std::istringstream in(cmd.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("psectl: ", 0) != 0) {
+      out += line + "\n";
+    } else if (!replaced) {
+      out += option_parser_message(cmd.args);
+      replaced = true;
+    }
+  }
+  return out;
 }
 
 run_result run_command(sandbox &sb, const command &cmd) {
@@ -275,7 +297,7 @@ TEST_P(psectl_docs, example_prints_what_the_page_shows) {
   for (const command &cmd : ex.commands) {
     SCOPED_TRACE("docs/psectl.md:" + std::to_string(cmd.line));
     run_result r = run_command(sb, cmd);
-    EXPECT_EQ(as_shown(r.out), cmd.out);
+    EXPECT_EQ(as_shown(r.out), expected_output(cmd));
     EXPECT_EQ(r.status, cmd.status);
     if (cmd.err == stderr_mode::none) {
       EXPECT_EQ(r.err, "") << "shown without 2>&1 or 2>/dev/null, so nothing may go to stderr";

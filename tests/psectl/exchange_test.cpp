@@ -3,7 +3,7 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
-#include <cstring>
+#include <cerrno>
 
 using namespace psectl_test;
 
@@ -110,7 +110,7 @@ TEST_F(psectl_exchange, failing_setup_request_ends_with_minus_100) {
     box.set(std::string("fail.") + c.request, std::to_string(c.error));
     run_result r = box.run({"-action", "get_fw_ver", "-verbose"});
     SCOPED_TRACE(c.request);
-    EXPECT_EQ(r.out, error_object(-100, std::string(c.message) + ": " + strerror(c.error)));
+    EXPECT_EQ(r.out, error_object(-100, std::string(c.message) + ": " + error_text(c.error)));
     EXPECT_EQ(r.err, "") << "no set-up trace and no transfer after a failed request";
     EXPECT_EQ(r.status, 156);
     EXPECT_TRUE(box.transfers().empty());

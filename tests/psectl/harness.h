@@ -99,6 +99,16 @@ unsigned crc8(const std::vector<unsigned> &bytes);
 std::string frame(unsigned cmd, unsigned a1 = 0, unsigned a2 = 0);
 // The error object printed by psectl.
 std::string error_object(int code, const std::string &descr = "");
+
+// Texts that psectl takes from its C library, asked of that library at run
+// time, since C libraries word them differently: the name ("glibc" or
+// "other"), the description of an error number (strerror), and the option
+// parser's message for arguments with an unknown option (program "psectl").
+std::string libc_name();
+std::string error_text(int error);
+std::string option_parser_message(const std::vector<std::string> &args);
+// The psectl under test (its path).
+std::string psectl_path();
 std::string read_text(const std::string &path);
 void write_text(const std::string &path, const std::string &text);
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,22 +33,31 @@ size_t occurrences(const std::string &text, const std::string &marker) {
   return n;
 }
 
+// The programs under test: this build's, or those that the environment names
+// (TEST_PSECTL, TEST_POESIM, TEST_LIBC_TEXT: a build for a target without a
+// C++ library runs this driver on its own binaries).
+std::string under_test(const char *variable, const char *built) {
+  const char *named = getenv(variable);
+  return named && *named ? named : built;
+}
+
+std::vector<std::string> launcher_words() {
+  const char *launcher = getenv("TEST_LAUNCHER");
+  return launcher && *launcher ? words(launcher) : std::vector<std::string>();
+}
+
 // Under an emulator the preload goes on the emulator's command line (-E), so
 // that it applies to psectl and not to the emulator; TEST_LAUNCHER_PRELOAD=env
 // keeps it in the environment for launchers that pass it on themselves.
 std::vector<std::string> command_line(const std::vector<std::string> &args, bool &preload_in_env) {
-  std::vector<std::string> argv;
-  const char *launcher = getenv("TEST_LAUNCHER");
+  std::vector<std::string> argv = launcher_words();
   const char *how = getenv("TEST_LAUNCHER_PRELOAD");
-  preload_in_env = !(launcher && *launcher) || (how && std::string(how) == "env");
-  if (launcher && *launcher) {
-    argv = words(launcher);
-    if (!preload_in_env) {
-      argv.push_back("-E");
-      argv.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
-    }
+  preload_in_env = argv.empty() || (how && std::string(how) == "env");
+  if (!preload_in_env) {
+    argv.push_back("-E");
+    argv.push_back("LD_PRELOAD=" + under_test("TEST_POESIM", POESIM_PATH));
   }
-  argv.push_back(PSECTL_PATH);
+  argv.push_back(psectl_path());
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -65,7 +76,7 @@ std::vector<std::string> environment(const std::string &root, bool preload_in_en
   }
   env.push_back("ASAN_OPTIONS=" + asan);
   env.push_back("POESIM_ROOT=" + root);
-  if (preload_in_env) env.push_back(std::string("LD_PRELOAD=") + POESIM_PATH);
+  if (preload_in_env) env.push_back("LD_PRELOAD=" + under_test("TEST_POESIM", POESIM_PATH));
   return env;
 }
 
@@ -76,12 +87,7 @@ std::vector<char *> c_strings(std::vector<std::string> &v) {
   return out;
 }
 
-}  // namespace
-
-child *start_psectl(const std::string &root, const std::vector<std::string> &args, bool merged) {
-  bool preload_in_env = true;
-  std::vector<std::string> argv = command_line(args, preload_in_env);
-  std::vector<std::string> env = environment(root, preload_in_env);
+child *start(std::vector<std::string> argv, std::vector<std::string> env, bool merged) {
   std::vector<char *> c_argv = c_strings(argv), c_env = c_strings(env);
   int out[2], err[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || (!merged && pipe2(err, O_CLOEXEC) != 0))
@@ -99,6 +105,48 @@ child *start_psectl(const std::string &root, const std::vector<std::string> &arg
   close(out[1]);
   if (!merged) close(err[1]);
   return new child(pid, out[0], err[0]);
+}
+
+}  // namespace
+
+child *start_psectl(const std::string &root, const std::vector<std::string> &args, bool merged) {
+  bool preload_in_env = true;
+  std::vector<std::string> argv = command_line(args, preload_in_env);
+  return start(argv, environment(root, preload_in_env), merged);
+}
+
+std::string psectl_path() { return under_test("TEST_PSECTL", PSECTL_PATH); }
+
+// Runs the C-library text helper (libc_text.c) where psectl runs; its output.
+std::string libc_text(const std::vector<std::string> &args) {
+  static std::map<std::vector<std::string>, std::string> known;
+  auto it = known.find(args);
+  if (it != known.end()) return it->second;
+  std::vector<std::string> argv = launcher_words();
+  argv.push_back(under_test("TEST_LIBC_TEXT", LIBC_TEXT_PATH));
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e) env.push_back(*e);
+  std::unique_ptr<child> c(start(argv, env, false));
+  run_result r = c->finish();
+  if (r.status != 0) throw std::runtime_error("the C-library text helper failed: " + r.err);
+  return known[args] = r.out;
+}
+
+std::string libc_name() { return words(libc_text({"name"})).at(0); }
+
+std::string error_text(int error) {
+  std::string text = libc_text({"strerror", std::to_string(error)});
+  if (text.empty() || text.back() != '\n')
+    throw std::runtime_error("no error text for " + std::to_string(error));
+  text.pop_back();
+  return text;
+}
+
+std::string option_parser_message(const std::vector<std::string> &args) {
+  std::vector<std::string> request = {"getopt"};
+  request.insert(request.end(), args.begin(), args.end());
+  return libc_text(request);
 }
 
 child::~child() {

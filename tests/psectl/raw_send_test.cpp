@@ -2,8 +2,8 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
 
 using namespace psectl_test;
@@ -135,7 +135,7 @@ TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
 
   sb.set("fail.wr_speed", "5");
   r = sb.run({"-action", "raw_send", "-raw_hex_val", "1"});
-  EXPECT_EQ(r.out, error_object(-100, std::string("can't set max speed hz: ") + strerror(5)));
+  EXPECT_EQ(r.out, error_object(-100, std::string("can't set max speed hz: ") + error_text(EIO)));
   EXPECT_EQ(r.status, 156);
 }
 

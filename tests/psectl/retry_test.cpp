@@ -3,7 +3,7 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
-#include <cstring>
+#include <cerrno>
 
 using namespace psectl_test;
 
@@ -61,7 +61,7 @@ struct fault_case {
 // Faulted answers to the firmware request (frame CRC 0x9a, data 02 05 with
 // data CRC 0x34): every kind fails 11 times and then ends the process.
 TEST_F(psectl_retry, each_answer_fault_ends_after_eleven_attempts) {
-  const std::string io_error = std::string("can't send spi message: ") + strerror(EIO);
+  const std::string io_error = std::string("can't send spi message: ") + error_text(EIO);
   const fault_case cases[] = {
       {"crc_echo", -101, "Tx CRC error: 0x9b vs 0x9a", "Tx CRC error: 0xfe vs 0xff"},
       {"cmd_echo", -102, "Cmd num error!: 0x40 vs 0x41", "Cmd num error!: 0x40 vs 0x41"},

@@ -2,10 +2,14 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace psectl_test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -139,58 +143,172 @@ TEST_F(psectl_uci, wrong_value_ends_with_minus_23_keeping_earlier_settings) {
   }
 }
 
+// The package cannot be read: no file, or one that is not a regular file
+// (a FIFO must not be opened, it would block). A run-time copy that is not a
+// regular file is not passed over for the one in /etc/config either.
 TEST_F(psectl_uci, package_that_does_not_load_ends_with_minus_22) {
-  sb.board(0);
-  run_result r = load();
-  EXPECT_EQ(r.out, error_object(-22, "Can't load UCI->network"));
-  EXPECT_EQ(r.status, 234);
+  const std::string valid = "config sandrel\n\toption port0 '1'\n";
+  struct {
+    const char *what;
+    std::function<void(sandbox &)> prepare;
+  } const cases[] = {
+      {"no package file", [](sandbox &) {}},
+      {"a directory", [](sandbox &b) { fs::create_directory(b.root() + "/etc/config/network"); }},
+      {"a FIFO",
+       [](sandbox &b) { ASSERT_EQ(mkfifo((b.root() + "/etc/config/network").c_str(), 0644), 0); }},
+      {"a link to a device",
+       [](sandbox &b) { fs::create_symlink("/dev/null", b.root() + "/etc/config/network"); }},
+      {"a directory as the run-time copy",
+       [&valid](sandbox &b) {
+         b.network(valid);
+         fs::create_directories(b.root() + "/var/run/uci/network");
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox box;
+    box.board(2);
+    c.prepare(box);
+    run_result r = box.run({"-action", "load_poe_from_uci"});
+    EXPECT_EQ(r.out, error_object(-22, "Can't load UCI->network"));
+    EXPECT_EQ(r.status, 234);
+    EXPECT_TRUE(box.transfers().empty());
+  }
 }
 
-// The store is loaded without the strict flag, as on a router: a line that
-// does not parse is skipped and the rest applies. A skipped config line's
-// options go to the section before it; extra words are ignored; a section
-// named again with another type takes the later type and keeps its options.
-TEST_F(psectl_uci, unparsable_lines_are_skipped_and_the_rest_applied) {
-  sb.board(1);
-  sb.set("modes", "1,1,1,1");
-  sb.network(
-      "config interface 'poe'\n\toption port3 '0'\n"
-      "config sandrel 'poe'\n\toption port0 '0' extra\n\tbogus line\n"
-      "config sandrel 'bad-name'\n\toption port1 '2'\n"
-      "\toption port2 '0\n");
-  run_result r = load();
-  EXPECT_EQ(r.out, result(3, "[ off, auto, on, off ]"));
+// What a run on the 8-port board (protocol 4: every named port is sent)
+// applies, as one character per port: 0 off, 1 on, 2 auto, - not named.
+struct store_case {
+  const char *what;
+  std::string network;  // /etc/config/network
+  std::string saved;    // /tmp/.uci/network, none when empty
+  const char *modes;
+};
+
+std::string applied(const char *modes) {
+  static const char *const words[] = {"off", "on", "auto"};
+  std::string config = "[";
+  int sent = 0;
+  for (const char *m = modes; *m; ++m) {
+    config += std::string(m == modes ? " " : ", ") + (*m == '-' ? "n/a" : words[*m - '0']);
+    sent += *m != '-';
+  }
+  return result(sent, config + " ]");
+}
+
+void expect_applied(const store_case &c) {
+  SCOPED_TRACE(c.what);
+  sandbox box;
+  box.board(2);
+  box.network(c.network);
+  if (!c.saved.empty()) box.file("tmp/.uci/network", c.saved);
+  run_result r = box.run({"-action", "load_poe_from_uci"});
+  EXPECT_EQ(r.out, applied(c.modes));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(),
-            (std::vector<std::string>{frame(0x44, 4, 0), frame(0x44, 3, 2), frame(0x44, 1, 0)}));
+  EXPECT_EQ(r.err, "");
+}
+
+// The store is loaded without the strict flag, as on a router.
+TEST_F(psectl_uci, lines_that_do_not_parse_are_skipped_and_the_rest_applied) {
+  constexpr char with_nul[] =
+      "config sandrel\n\toption port0 1\0 x\n\toption port1 2\n\toption port2 0\n";
+  const store_case cases[] = {
+      {"a line that does not parse",
+       "config sandrel\n\toption port0 1\n\tbogus line\n\toption port1 2\n", "", "12------"},
+      {"keywords are case sensitive", "config sandrel\n\tOption port0 1\n\toption port1 0\n", "",
+       "-0------"},
+      {"an option name with a dash", "config sandrel\n\toption port-0 1\n\toption port2 0\n", "",
+       "--0-----"},
+      {"an option before any section", "\toption port0 1\nconfig sandrel\n\toption port1 1\n", "",
+       "-1------"},
+      {"a skipped config line's options go to the section before it",
+       "config sandrel 'a'\n\toption port0 1\nconfig sandrel 'bad-name'\n\toption port1 2\n"
+       "config sandrel\n\toption port2 0\nconfig\n\toption port3 1\n",
+       "", "1201----"},
+      {"... even when that section is of another type",
+       "config interface lan\nconfig sandrel bad-name\n\toption port0 1\n", "", "--------"},
+      {"the rest of a line after a bad statement",
+       "config sandrel\n\toption port0 1; bogus; option port1 2\n\toption port2 0\n", "",
+       "1-0-----"},
+      {"extra words after a statement are ignored",
+       "config sandrel poe extra\n\toption port0 1 extra words\n\toption port1 '2' x\n", "",
+       "12------"},
+      {"one-letter keywords", "p network\nc sandrel\no port0 1\nl port1 2\no port2 0\n", "",
+       "1-0-----"},
+      {"a section named again with another type takes it and keeps its options",
+       "config interface poe\n\toption port0 1\nconfig sandrel poe\n\toption port1 0\n", "",
+       "10------"},
+      {"a quoted value may span lines", "config sandrel\n\toption port0 '1\nx'\n\toption port1 2\n",
+       "", "12------"},
+      {"an unterminated quote runs to the end and its statement is dropped",
+       "config sandrel\n\toption port0 1\n\toption port1 '2\n\toption port2 0\n", "", "1-------"},
+      {"a NUL byte hides the rest of its line and the line after it",
+       std::string(with_nul, sizeof with_nul - 1), "", "1-0-----"},
+  };
+  for (const auto &c : cases) expect_applied(c);
 }
 
 // Saved, not yet committed changes ("uci set" without commit) apply on top
-// of the package; lines for other packages are skipped.
+// of the package, line by line in file order.
 TEST_F(psectl_uci, saved_changes_are_applied) {
-  sb.board(1);
-  sb.set("modes", "1,1,1,1");
-  sb.network("config sandrel 'poe'\n\toption port0 '0'\n\toption port1 '0'\n");
-  sb.file("tmp/.uci/network",
-          "network.poe.port1='2'\n-network.poe.port0\n+network.cfg0a1b2c=sandrel\n"
-          "network.cfg0a1b2c.port3='0'\nsystem.poe.port2='0'\n");
+  const std::string base =
+      "config sandrel poe\n\toption port0 0\n\toption port1 0\n"
+      "config interface lan\n\toption port2 1\n";
+  const store_case cases[] = {
+      {"set an option", base, "network.poe.port1='2'\nnetwork.poe.port3=\"1\"\n", "02-1----"},
+      {"an empty value removes it", base, "network.poe.port1=''\n", "0-------"},
+      {"remove an option", base, "-network.poe.port0\n", "-0------"},
+      {"remove a section", base, "-network.poe\n", "--------"},
+      {"add a section", base, "+network.cfg0a1b2c=sandrel\nnetwork.cfg0a1b2c.port3='1'\n",
+       "00-1----"},
+      {"change a section's type", base, "network.lan=sandrel\n", "001-----"},
+      {"rename an option and a section", base,
+       "@network.poe.port0=port5\n@network.poe=x\nnetwork.x.port4=1\n", "-0--10--"},
+      {"a list item makes the option a list, which is skipped", base, "|network.poe.port1=2\n",
+       "0-------"},
+      {"changes apply in file order", base,
+       "network.poe.port0=1\n-network.poe.port0\nnetwork.poe.port0=2\n", "20------"},
+      {"other packages' lines are skipped", base, "system.poe.port1=2\nnetworks.poe.port1=2\n",
+       "00------"},
+      {"lines that do not parse are skipped (an open quote runs to the end)", base,
+       "garbage\nnetwork.poe.port1=2 extra\nnetwork.poe.port2.x=1\nnetwork.poe.port3='1'\n"
+       "network.poe.port1='2\n",
+       "00-1----"},
+  };
+  for (const auto &c : cases) expect_applied(c);
+}
+
+// A change file that cannot be read is passed over like a missing one.
+TEST_F(psectl_uci, unreadable_change_file_is_passed_over) {
+  sb.board(2);
+  sb.network("config sandrel\n\toption port0 '1'\n");
+  fs::create_directories(sb.root() + "/tmp/.uci/network");
   run_result r = load();
-  EXPECT_EQ(r.out, result(2, "[ on, auto, on, off ]"));
+  EXPECT_EQ(r.out, applied("1-------"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 3, 2), frame(0x44, 1, 0)}));
 }
 
 // A copy of the package under /var/run/uci is read instead of the one in
-// /etc/config, and saved changes still apply to it.
-TEST_F(psectl_uci, protocol_4_reads_the_run_time_copy_and_applies_saved_changes) {
-  sb.board(2);
-  sb.network("config sandrel 'poe'\n\toption port0 '0'\n");
-  sb.file("var/run/uci/network", "config sandrel 'poe'\n\toption port0 '1'\n");
-  sb.file("tmp/.uci/network", "network.poe.port7='2'\n");
-  run_result r = load();
-  EXPECT_EQ(r.out, result(2, "[ on, n/a, n/a, n/a, n/a, n/a, n/a, auto ]"));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(port_frames(), (std::vector<std::string>{frame(0x44, 8, 1), frame(0x44, 1, 2)}));
+// /etc/config (not merged with it, and also when that one is missing), and
+// saved changes still apply to it.
+TEST_F(psectl_uci, run_time_copy_is_read_instead_and_saved_changes_apply_to_it) {
+  const std::string run_copy = "config sandrel 'poe'\n\toption port0 '1'\n";
+  const store_case cases[] = {
+      {"in place of /etc/config", "config sandrel 'poe'\n\toption port0 '0'\n\toption port1 '0'\n",
+       "network.poe.port7='2'\n", "1------2"},
+      {"without /etc/config", "", "", "1-------"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox box;
+    box.board(2);
+    if (!c.network.empty()) box.network(c.network);
+    box.file("var/run/uci/network", run_copy);
+    if (!c.saved.empty()) box.file("tmp/.uci/network", c.saved);
+    run_result r = box.run({"-action", "load_poe_from_uci"});
+    EXPECT_EQ(r.out, applied(c.modes));
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 // Every cycle loads the configuration afresh; under protocol 4 it also starts

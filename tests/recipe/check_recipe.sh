@@ -3,15 +3,19 @@
 # the stand-ins of the firmware build system in firmware/ (TOPDIR), in a
 # fresh work directory:
 #   tools     psectl-syslang's host part installs the catalog tools into the
-#             host staging directory, and the installed mkpot works; the
+#             host staging directory, and the installed mkpot extracts the
+#             sample page's messages as its committed template has them; the
 #             sample package then compiles its PO files with the host-built
 #             mktcf through the Make macro, and, built with CMake, through
 #             tcf_catalogs; both give the archives that the reference mktcf
-#             (this build's) makes;
-#   packages  the target part builds and splits psectl and syslang.
-# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF
+#             (this build's) makes, and both install the page's handler,
+#             templates, style, script and web server set-up;
+#   packages  the target part builds and splits psectl, psectl-bus and syslang, against
+#             the router libraries of this build (STAGING_PREFIX) standing in
+#             for the staging directory's usr/.
+# Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF STAGING_PREFIX
 set -eu
-part=$1 src=$2 work=$3 reference=$4
+part=$1 src=$2 work=$3 reference=$4 staging=$5
 host=$work/staging_dir/hostpkg
 
 fail() {
@@ -36,8 +40,13 @@ case $part in
     for file in bin/mktcf bin/mkpot bin/mkpot-filter share/tcf/tcf-catalogs.mk share/tcf/tcf-catalogs.cmake; do
       [ -f "$host/$file" ] || fail "the host part did not install $file"
     done
-    "$host/bin/mkpot" -k _ -C "$src/samples/webui" -o "$work/webui.pot" www
-    grep -q '^msgctxt "poe"$' "$work/webui.pot" || fail "the installed mkpot missed a message"
+    # The installed mkpot extracts the sample's messages as its committed template has them.
+    "$host/bin/mkpot" -k _ -n N_ -c Translators: -p webui-sample -C "$src/samples/webui" \
+      -o "$work/webui.pot" www
+    grep -v '^"POT-Creation-Date: ' "$work/webui.pot" >"$work/webui.pot.cmp"
+    grep -v '^"POT-Creation-Date: ' "$src/samples/webui/po/webui-sample.pot" |
+      cmp -s - "$work/webui.pot.cmp" ||
+      fail "the installed mkpot gives another template than samples/webui/po/webui-sample.pot"
 
     recipe "$src/samples/webui" install
     cmake -S "$src/samples/webui" -B "$work/cmake-sample" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr \
@@ -46,18 +55,30 @@ case $part in
     DESTDIR="$work/cmake-stage" cmake --install "$work/cmake-sample"
     grep -q "^TCF_MKTCF:FILEPATH=$host/bin/mktcf\$" "$work/cmake-sample/CMakeCache.txt" ||
       fail "tcf_catalogs did not take the host-built mktcf"
-    for lang in de pl; do
+    for lang in de pl en; do
       po=$src/samples/webui/po/$lang.po
       same_archive "$work/packages/webui-sample/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
       same_archive "$work/cmake-stage/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
     done
-    [ -f "$work/packages/webui-sample/usr/share/webui-sample/view/poe.ut" ] || fail "the sample's pages are missing"
+    for stage in "$work/packages/webui-sample" "$work/cmake-stage"; do
+      for file in usr/share/webui-sample/handler.uc usr/share/webui-sample/language.uc \
+        usr/share/webui-sample/view/page.ut www/webui-sample/poe.js www/webui-sample/poe.css; do
+        [ -f "$stage/$file" ] || fail "the sample's $file is missing in $stage"
+      done
+      [ -x "$stage/etc/uci-defaults/90-webui-sample" ] ||
+        fail "the sample's web server set-up is missing in $stage"
+    done
     ;;
   packages)
     rm -rf "$work"
+    mkdir -p "$work/staging_dir/target"
+    ln -s "$staging" "$work/staging_dir/target/usr"
     recipe "$src/packaging/psectl-syslang" install
     [ -x "$work/packages/psectl/usr/sbin/psectl" ] || fail "package psectl lacks /usr/sbin/psectl"
     [ -f "$work/packages/syslang/usr/lib/ucode/syslang.so" ] || fail "package syslang lacks its module"
+    for file in share/rpcd/ucode/poe.uc share/rpcd/acl.d/poe.json; do
+      cmp "$work/packages/psectl-bus/usr/$file" "$src/bus/${file##*/}" || fail "package psectl-bus lacks /usr/$file"
+    done
     ;;
   *) fail "unknown part $part" ;;
 esac

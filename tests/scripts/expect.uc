@@ -1,10 +1,14 @@
 // Checks for module tests that run as scripts in the real interpreter.
-//   import { eq, ok, done } from "expect";
+//   import { eq, ok, note, skip, done } from "expect";
 //   eq(actual, expected, "what is checked");   compared as JSON text
 //   ok(condition, "what is checked");
-//   done();                                    exit status 1 if a check failed
-// A failed check prints what came and what was expected on standard error.
-let failed = 0;
+//   note("text");                              says something about this run
+//   skip("what", "why");                       a check this run cannot make
+//   done();                                    exit status 1 if a check failed,
+//                                              else 77 (skipped) if one was skipped
+// A failed check prints what came and what was expected on standard error,
+// a skipped one its reason.
+let failed = 0, skipped = 0;
 
 function show(v) {
 	return sprintf("%J", v);
@@ -26,6 +30,15 @@ export function ok(condition, what) {
 	return condition;
 };
 
+export function note(text) {
+	warn(`NOTE ${text}\n`);
+};
+
+export function skip(what, why) {
+	skipped++;
+	warn(`SKIP ${what}: ${why}\n`);
+};
+
 export function done() {
-	exit(failed ? 1 : 0);
+	exit(failed ? 1 : skipped ? 77 : 0);
 };

@@ -4,6 +4,7 @@ WORK_DIR ?= $(TOPDIR)/work
 INCLUDE_DIR := $(TOPDIR)/include
 BUILD_DIR := $(WORK_DIR)/build_dir/target
 BUILD_DIR_HOST := $(WORK_DIR)/build_dir/host
+STAGING_DIR := $(WORK_DIR)/staging_dir/target
 STAGING_DIR_HOSTPKG := $(WORK_DIR)/staging_dir/hostpkg
 PACKAGE_DIR := $(WORK_DIR)/packages
 

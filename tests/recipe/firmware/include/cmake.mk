@@ -1,10 +1,11 @@
 # Stand-in for cmake.mk: configure, build and install with CMake, for the
 # target (CMAKE_OPTIONS, installed with DESTDIR) and for the build host
 # (CMAKE_HOST_OPTIONS, installed into $(HOST_BUILD_PREFIX)). The stand-in
-# builds the target part with the host's compiler.
+# builds the target part with the host's compiler, finding the libraries and
+# headers of other packages in $(STAGING_DIR)/usr.
 define Build/Configure
 	cmake -S $(PKG_BUILD_DIR) -B $(PKG_BUILD_DIR)/build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_OPTIONS)
+		-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_PREFIX_PATH=$(STAGING_DIR)/usr $(CMAKE_OPTIONS)
 endef
 define Build/Compile
 	cmake --build $(PKG_BUILD_DIR)/build

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# A private system bus with the PoE object on it, for the bus tests, the demo and web tests:
+# ubusd and rpcd (the router's own, from the native build of its libraries) on a socket in a
+# directory of your choice, with the `poe` object of bus/poe.uc and the ACL file bus/poe.json,
+# running psectl under the controller simulator.
+#
+#   tests/bus/bus-env.sh start DIR   start the daemons; returns once `poe` is on the bus
+#   tests/bus/bus-env.sh stop DIR    stop them and everything they started (psectl runs)
+#   tests/bus/bus-env.sh run DIR CMD [ARG]...
+#                                    start, run CMD with BUS_SOCKET set, stop whatever happens
+#                                    (trap on exit; INT or TERM also end CMD); CMD's status
+#
+# Needs root: rpcd runs in a private mount namespace. Ends with status 77 (the tests' "skip")
+# when it cannot run here: not root, no mount namespace, daemons or psectl not built.
+# Settings, from the environment:
+#   BUS_PREFIX    the daemons' prefix (default: build/realdeps/native/prefix of this checkout)
+#   BUS_BUILD     build directory with psectl and the simulator (default: build/default)
+#   BUS_BOARD     simulated board when DIR/sim/sim.conf is missing: 0 rb-750p-pbr2,
+#                 1 mikrotik,routerboard-960pgs (default), 2 mikrotik,rb5009upr
+#   BUS_LIFETIME  seconds after which the daemons stop on their own (default 600), so that
+#                 nothing outlives a test that was killed
+#
+# DIR (created if missing; prepare the inputs before `start`):
+#   ubus.sock            the bus:  ubus -s DIR/ubus.sock -S call poe info
+#   sim/                 the simulator's root (POESIM_ROOT): tmp/sysinfo/board_name, sim.conf,
+#                        etc/config/network (sim/README.md); sim.log is its frame log
+#   rpcd.config          rpcd's logins, as /etc/config/rpcd (empty when missing)
+#   acl.d/*.json         ACL files for rpcd besides bus/poe.json
+#   psectl               what the object runs (its POE_BUS_PSECTL): appends its arguments to
+#                        psectl.log, then runs the built psectl under the simulator
+#   ubusd.log, rpcd.log  the daemons' output;  pids: their process groups
+#
+# rpcd loads plugins and ACL files from PREFIX/share and reads /etc/config/rpcd; in its mount
+# namespace PREFIX/share is DIR/share (a copy of the prefix's share with rpcd/ucode/poe.uc and
+# rpcd/acl.d), /etc is an overlay with its own config/rpcd, and /run is empty. Nothing outside
+# DIR is written, and the shared prefix stays as it is.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
+build=${BUS_BUILD:-$root/build/default}
+boards=('rb-750p-pbr2' 'mikrotik,routerboard-960pgs' 'mikrotik,rb5009upr')
+
+skip() {
+  echo "bus-env: $*: skipped" >&2
+  exit 77
+}
+
+# Inside the new mount namespace, as the last step before rpcd (see start).
+rpcd_in_namespace() {
+  local dir=$1 ns=$1/ns
+  mount -t tmpfs tmpfs "$ns"
+  mkdir "$ns/etc" "$ns/work"
+  mount -t overlay overlay -o "lowerdir=/etc,upperdir=$ns/etc,workdir=$ns/work" /etc
+  mkdir -p /etc/config
+  cp "$dir/rpcd.config" /etc/config/rpcd
+  mount --bind "$dir/share" "$prefix/share"
+  mount -t tmpfs tmpfs /run
+  exec "$prefix/sbin/rpcd" -s "$dir/ubus.sock"
+}
+
+# Runs "$@" as the leader of a new process group, bounded in time; prints its pid.
+daemon() {
+  local log=$1
+  shift
+  setsid timeout -k 2 "${BUS_LIFETIME:-600}" "$@" >"$log" 2>&1 </dev/null &
+  echo $!
+}
+
+start() {
+  local dir=$1 f i
+  [ "$(id -u)" = 0 ] || skip "rpcd's mount namespace needs root"
+  for f in "$prefix/sbin/ubusd" "$prefix/sbin/rpcd" "$prefix/bin/ubus" "$build/psectl/psectl" \
+    "$build/sim/libpoesim.so"; do
+    [ -e "$f" ] || skip "$f is not built"
+  done
+  unshare -m true 2>/dev/null || skip "no private mount namespace here"
+
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  if ((${#dir} > 97)); then
+    echo "bus-env: $dir is too long a path for the bus socket in it (at most 97 bytes)" >&2
+    return 1
+  fi
+  if [ -f "$dir/pids" ]; then
+    echo "bus-env: $dir is already running (stop it first)" >&2
+    return 1
+  fi
+
+  if [ ! -f "$dir/sim/sim.conf" ]; then
+    local board=${BUS_BOARD:-1}
+    mkdir -p "$dir/sim/tmp/sysinfo" "$dir/sim/etc/config"
+    echo "${boards[$board]}" >"$dir/sim/tmp/sysinfo/board_name"
+    echo "board=$board" >"$dir/sim/sim.conf"
+  fi
+  cat >"$dir/psectl" <<EOF
+#!/bin/sh
+echo "\$*" >>'$dir/psectl.log'
+POESIM_ROOT='$dir/sim' LD_PRELOAD='$build/sim/libpoesim.so' exec '$build/psectl/psectl' "\$@"
+EOF
+  chmod 755 "$dir/psectl"
+  [ -f "$dir/rpcd.config" ] || : >"$dir/rpcd.config"
+
+  rm -rf "$dir/share"
+  mkdir -p "$dir/share/rpcd/ucode" "$dir/share/rpcd/acl.d" "$dir/ns"
+  cp -R "$prefix/share/." "$dir/share/"
+  install -m 644 "$root/bus/poe.uc" "$dir/share/rpcd/ucode/poe.uc"
+  install -m 644 "$root/bus/poe.json" "$dir/share/rpcd/acl.d/poe.json"
+  for f in "$dir"/acl.d/*.json; do
+    [ -e "$f" ] && install -m 644 "$f" "$dir/share/rpcd/acl.d/"
+  done
+
+  rm -f "$dir/ubus.sock"
+  daemon "$dir/ubusd.log" "$prefix/sbin/ubusd" -s "$dir/ubus.sock" >"$dir/pids"
+  for ((i = 0; i < 100; i++)); do
+    [ -S "$dir/ubus.sock" ] && break
+    sleep 0.05
+  done
+  POE_BUS_PSECTL=$dir/psectl daemon "$dir/rpcd.log" \
+    unshare -m --propagation private "$here/bus-env.sh" _rpcd "$dir" >>"$dir/pids"
+  for ((i = 0; i < 200; i++)); do
+    if "$prefix/bin/ubus" -s "$dir/ubus.sock" -t 1 list poe >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "bus-env: the object 'poe' did not come up; rpcd said:" >&2
+  cat "$dir/rpcd.log" >&2 || true
+  stop "$dir"
+  return 1
+}
+
+# Whether process group $1 has a member that is not a zombie (an ended process whose parent,
+# here the system's init, has not collected it yet).
+alive() {
+  ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
+stop() {
+  local dir=$1 pid i
+  [ -f "$dir/pids" ] || return 0
+  for pid in $(tac "$dir/pids"); do
+    kill -TERM -- "-$pid" 2>/dev/null || continue
+    for ((i = 0; i < 40; i++)); do
+      alive "$pid" || break
+      sleep 0.05
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+  done
+  rm -f "$dir/pids" "$dir/ubus.sock"
+}
+
+case "${1:-}" in
+  start) start "${2:?usage: bus-env.sh start DIR}" ;;
+  stop) stop "${2:?usage: bus-env.sh stop DIR}" ;;
+  run)
+    dir=${2:?usage: bus-env.sh run DIR CMD [ARG]...}
+    shift 2
+    cmd=
+    trap 'stop "$dir"' EXIT
+    trap '[ -z "$cmd" ] || kill -TERM "$cmd" 2>/dev/null; exit 130' INT TERM
+    start "$dir"
+    # In the background, so that a signal stops the daemons at once rather than after CMD.
+    BUS_SOCKET=$(cd "$dir" && pwd)/ubus.sock "$@" <&0 &
+    cmd=$!
+    wait "$cmd"
+    ;;
+  _rpcd) rpcd_in_namespace "$2" ;;
+  *)
+    echo "usage: bus-env.sh start DIR | stop DIR | run DIR CMD [ARG]..." >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,362 @@
+// The sample PoE page in headless Chromium, with the real pieces behind it: uhttpd with the
+// page's handler and the bus's JSON-RPC endpoint, rpcd with the object `poe` and its ACL,
+// ubusd, and psectl under the controller simulator (tests/webui/web-env.sh).
+//
+//   node browser_test.js SOURCE_DIR ARTEFACT_DIR
+//
+// Covers: the page in German, Polish, English and an unknown language (texts, plural forms,
+// the ports and readings from the simulator), the language chosen by parameter and kept in a
+// cookie, no change offered without a login, a read-only login refused by the ACL, an
+// administrator setting port 2 to automatic (the command in the simulator's frame log, the new
+// mode after a reload), a wrong password, controller faults shown as messages, and the 8-port
+// board. Screenshots go to ARTEFACT_DIR. Everything runs on 127.0.0.1 and stops at the end,
+// whatever happens. Exit status 77: cannot run here (skip).
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [src, artefacts] = process.argv.slice(2);
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const LIMIT_MS = 240000;   // the whole test; the daemons stop on their own after 300 s
+
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  console.error('puppeteer-core is not installed (npm ci in the test directory): skipped');
+  process.exit(77);
+}
+if (!fs.existsSync(CHROMIUM)) {
+  console.error(`${CHROMIUM} is missing: skipped`);
+  process.exit(77);
+}
+
+const envScript = path.join(src, 'tests/webui/web-env.sh');
+const running = new Set();   // run directories with daemons up
+let browser = null;
+
+class Skip extends Error {}
+let failures = 0;
+
+function stopAll() {
+  for (const dir of running) {
+    try {
+      execFileSync('bash', [envScript, 'stop', dir], { stdio: 'inherit' });
+    } catch (e) {
+      console.error(`stopping ${dir}: ${e.message}`);
+    }
+    running.delete(dir);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function finish(status) {
+  if (browser)
+    await browser.close().catch(() => {});
+  browser = null;
+  stopAll();
+  process.exit(status);
+}
+
+for (const sig of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.on(sig, () => finish(1));
+setTimeout(() => {
+  console.error(`FAIL: the test took more than ${LIMIT_MS / 1000} s`);
+  finish(1);
+}, LIMIT_MS).unref();
+
+function check(cond, what, detail) {
+  if (cond) {
+    console.log(`ok - ${what}`);
+  } else {
+    failures++;
+    console.log(`FAIL - ${what}${detail !== undefined ? `\n  got: ${JSON.stringify(detail)}` : ''}`);
+  }
+}
+
+function eq(actual, expected, what) {
+  check(JSON.stringify(actual) === JSON.stringify(expected), what,
+        JSON.stringify(actual) === JSON.stringify(expected) ? undefined : { actual, expected });
+}
+
+// A board behind the page: the daemons on a private bus in a short temporary directory (the
+// bus socket's path is limited), the simulator's settings as `conf` lines.
+class Router {
+  constructor(board) {
+    this.board = board;
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'webui-'));
+  }
+
+  start() {
+    let out;
+    try {
+      out = execFileSync('bash', [envScript, 'start', this.dir], {
+        env: { ...process.env, BUS_BOARD: String(this.board), BUS_LIFETIME: '300' },
+        stdio: ['ignore', 'pipe', 'inherit']
+      });
+    } catch (e) {
+      if (e.status === 77)
+        throw new Skip();
+      throw new Error(`web-env.sh start failed with status ${e.status}`);
+    }
+    running.add(this.dir);
+    this.url = out.toString().trim();
+  }
+
+  // The simulator reads its settings afresh for every frame.
+  simulate(...conf) {
+    const file = path.join(this.dir, 'sim/sim.conf');
+    fs.writeFileSync(`${file}.new`, [`board=${this.board}`, ...conf, ''].join('\n'));
+    fs.renameSync(`${file}.new`, file);
+    // Modes set through the controller are kept in the simulator's state: start afresh.
+    fs.rmSync(path.join(this.dir, 'sim/sim.state'), { force: true });
+  }
+
+  frames() {
+    const log = path.join(this.dir, 'sim/sim.log');
+    return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  }
+
+  psectlRuns() {
+    const log = path.join(this.dir, 'psectl.log');
+    return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  }
+
+  keepLogs(name) {
+    for (const f of ['uhttpd.log', 'rpcd.log', 'ubusd.log', 'psectl.log', 'sim/sim.log']) {
+      const from = path.join(this.dir, f);
+      if (fs.existsSync(from))
+        fs.copyFileSync(from, path.join(artefacts, `${name}-${path.basename(f)}`));
+    }
+  }
+
+  stop() {
+    execFileSync('bash', [envScript, 'stop', this.dir], { stdio: 'inherit' });
+    running.delete(this.dir);
+    fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// What the page shows: texts of the parts the test looks at.
+async function shown(page) {
+  return page.evaluate(() => {
+    const text = (sel) => document.querySelector(sel)?.textContent.trim() ?? null;
+    const visible = (el) => !!el && el.getClientRects().length > 0;
+    return {
+      lang: document.documentElement.lang,
+      title: document.title,
+      h1: text('h1'),
+      headings: [...document.querySelectorAll('h2')].filter(visible).map((e) => e.textContent.trim()),
+      labels: [...document.querySelectorAll('dt')].map((e) => e.textContent.trim()),
+      readings: ['#firmware', '#voltage', '#temperature'].map(text),
+      summary: text('#summary')?.replace(/\s+/g, ' '),
+      columns: [...document.querySelectorAll('thead th')].filter(visible).map((e) => e.textContent.trim()),
+      rows: [...document.querySelectorAll('tbody tr')].map((r) =>
+        [r.querySelector('th').textContent.trim(), r.querySelector('.mode').textContent.trim(),
+         r.querySelector('.status').textContent.trim()]),
+      changeOffered: [...document.querySelectorAll('.change, button.set')].some(visible),
+      loginForm: visible(document.getElementById('login')),
+      who: text('#who'),
+      message: visible(document.getElementById('message')) ? text('#message') : null,
+      fault: visible(document.getElementById('fault')) ?
+        document.getElementById('fault').innerText.replace(/\s+/g, ' ').trim() : null,
+      // Every element with text of its own; none may be empty.
+      empty: [...document.querySelectorAll('h1, h2, dt, dd, th, td.mode, td.status, label, button, option, nav a')]
+        .filter((e) => e.textContent.trim() === '').map((e) => e.outerHTML)
+    };
+  });
+}
+
+async function open(page, url, acceptLanguage) {
+  await page.setExtraHTTPHeaders(acceptLanguage ? { 'Accept-Language': acceptLanguage } : {});
+  const res = await page.goto(url, { waitUntil: 'networkidle0', timeout: 30000 });
+  check(res.status() === 200, `${url} (${acceptLanguage}) answers 200`, res.status());
+  return shown(page);
+}
+
+async function login(page, user, password) {
+  await page.type('#login input[name=username]', user);
+  await page.type('#login input[name=password]', password);
+  await page.click('#login button[type=submit]');
+  await page.waitForFunction(() => !document.getElementById('message').hidden ||
+                             !document.getElementById('session').hidden, { timeout: 20000 });
+}
+
+async function logout(page) {
+  if (await page.$eval('#session', (e) => !e.hidden))
+    await page.click('#logout');
+}
+
+// Picks `mode` for `port` and presses its button; returns the message the page then shows.
+async function setPort(page, port, mode) {
+  await page.evaluate(() => { document.getElementById('message').hidden = true; });
+  await page.select(`tr[data-port="${port}"] select`, mode);
+  await page.click(`tr[data-port="${port}"] button.set`);
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 30000 });
+  return (await shown(page)).message;
+}
+
+async function screenshot(page, name) {
+  await page.screenshot({ path: path.join(artefacts, `${name}.png`), fullPage: true });
+}
+
+// The 4-port board: languages, logins, the change of a port, faults.
+async function fourPorts(page) {
+  const router = new Router(1);
+  router.start();
+  try {
+    // Port 0 powered, 1 and 2 off, 3 automatic; readings that are not the simulator's defaults.
+    router.simulate('modes=1,0,0,2', 'fw=0x0312', 'voltage=4870', 'temperature=800');
+
+    let s = await open(page, router.url, 'de-DE,de;q=0.9,en;q=0.5');
+    eq(s.lang, 'de', 'German: the page says its language');
+    eq([s.title, s.h1, s.headings], ['PoE-Ports', 'Power over Ethernet', ['Controller', 'Ports', 'Anmeldung für Administratoren']],
+       'German: title and headings');
+    eq(s.labels, ['Firmware', 'Eingangsspannung', 'Temperatur'], 'German: reading labels');
+    eq(s.readings, ['3.18', '48.7 V', '60 °C'], 'German: readings from the simulator');
+    eq(s.summary, 'Dieser Controller hat 4 Ports. 1 Port liefert Strom.', 'German: plural forms for 4 and 1');
+    eq(s.columns, ['Port', 'Modus', 'Status'], 'German: columns, no change column without login');
+    eq(s.rows, [['0', 'Ein', 'Versorgt'], ['1', 'Aus', 'Abgeschaltet'], ['2', 'Aus', 'Abgeschaltet'],
+                ['3', 'Automatisch', 'Sucht Gerät']],
+       'German: ports with mode and status words in context');
+    eq([s.changeOffered, s.loginForm], [false, true], 'no login: no change offered, the login form shown');
+    eq(s.empty, [], 'German: no empty text');
+    await screenshot(page, 'poe-page-de');
+
+    router.simulate('modes=1,1,0,2');
+    s = await open(page, router.url, 'pl');
+    eq(s.lang, 'pl', 'Polish: the page says its language');
+    eq([s.title, s.headings], ['Porty PoE', ['Kontroler', 'Porty', 'Logowanie administratora']], 'Polish: title and headings');
+    eq(s.summary, 'Ten kontroler ma 4 porty. 2 porty zasilają urządzenia.', 'Polish: plural forms for 4 and 2');
+    eq(s.rows[0], ['0', 'Włączony', 'Zasila'], 'Polish: a powered port');
+    eq(s.empty, [], 'Polish: no empty text');
+    await screenshot(page, 'poe-page-pl');
+
+    router.simulate('modes=1,0,0,2');
+    s = await open(page, router.url, 'pl-PL, de;q=0.8');
+    eq(s.summary, 'Ten kontroler ma 4 porty. 1 port zasila urządzenie.', 'Polish (pl-PL): plural form for 1');
+
+    s = await open(page, router.url, 'en-US,en;q=0.9');
+    eq([s.lang, s.h1, s.summary], ['en', 'Power over Ethernet', 'This controller has 4 ports. 1 port delivers power.'],
+       'English: source texts with both plural forms');
+    eq(s.rows[3], ['3', 'Automatic', 'Detecting'], 'English: mode and status words');
+
+    s = await open(page, router.url, 'fr-FR, ja;q=0.8');
+    eq([s.lang, s.title, s.summary], ['en', 'PoE ports', 'This controller has 4 ports. 1 port delivers power.'],
+       'unknown language: source texts');
+    eq([s.labels, s.empty], [['Firmware', 'Input voltage', 'Temperature'], []], 'unknown language: no empty text');
+
+    // A language picked on the page: the parameter wins over the header and stays in a cookie.
+    s = await open(page, `${router.url}?lang=pl`, 'de');
+    eq(s.lang, 'pl', 'lang=pl overrides Accept-Language: de');
+    s = await open(page, router.url, 'de');
+    eq(s.lang, 'pl', 'the choice is kept in a cookie');
+    await page.deleteCookie({ name: 'lang', url: router.url });
+    s = await open(page, router.url, 'de');
+    eq(s.lang, 'de', 'without the cookie the header decides again');
+
+    // A read-only login: the change is offered, the ACL refuses it, the controller is not asked.
+    s = await open(page, router.url, 'en');
+    await login(page, 'viewer', 'secret');
+    s = await shown(page);
+    eq([s.who, s.changeOffered, s.columns.length], ['Logged in as viewer.', true, 4], 'read-only login');
+    const framesBefore = router.frames(), runsBefore = router.psectlRuns();
+    eq(await setPort(page, 2, 'auto'), 'This login may only read the ports: it cannot change them.',
+       'read-only login: the change is refused with a message');
+    check(router.frames() === framesBefore && router.psectlRuns() === runsBefore,
+          'read-only login: psectl did not run');
+    await logout(page);
+
+    // A wrong password.
+    await login(page, 'admin', 'wrong');
+    eq((await shown(page)).message, 'Wrong user name or password.', 'a wrong password is refused');
+
+    // The administrator sets port 2 to automatic.
+    s = await open(page, router.url, 'en');
+    await login(page, 'admin', 'secret');
+    const logAt = router.frames().length;
+    eq(await setPort(page, 2, 'auto'), 'Port 2 is now set to Automatic.', 'administrator: port 2 set');
+    // Command 0x44, controller port 4 - 2 = 2, mode 2 (automatic), and its CRC.
+    check(/ tx=440202[0-9A-F]{2}0{12} /.test(router.frames().slice(logAt)),
+          'the frame log shows the set-mode command for port 2', router.frames().slice(logAt));
+    check(/-action set_poe -port 2 -val 2/.test(router.psectlRuns()), 'psectl ran set_poe -port 2 -val 2');
+    eq((await shown(page)).rows[2], ['2', 'Automatic', 'Detecting'], 'the table shows the new mode at once');
+    await page.reload({ waitUntil: 'networkidle0' });
+    s = await shown(page);
+    eq(s.rows[2], ['2', 'Automatic', 'Detecting'], 'after a reload the page shows the new mode');
+    eq([s.who, s.changeOffered], ['Logged in as admin.', true], 'the login survives the reload');
+    s = await open(page, `${router.url}?lang=pl`, 'en');
+    eq([s.who, s.columns[3]], ['Zalogowano jako admin.', 'Zmiana'], 'Polish, logged in: the change column');
+    await screenshot(page, 'poe-page-pl-admin');
+    await page.deleteCookie({ name: 'lang', url: router.url });
+    await open(page, router.url, 'en');
+
+    // The controller fails a set: a message, the page stays.
+    router.simulate('modes=1,0,0,2', 'fault.44=data_crc');
+    const failed = await setPort(page, 1, 'on');
+    check(/^The port was not changed: .+/.test(failed), 'a failed set shows the reason', failed);
+    await logout(page);
+
+    // The controller fails every answer: the page shows the fault instead of the ports.
+    router.simulate('fault.all=ff');
+    s = await open(page, router.url, 'de');
+    eq(s.fault, 'Der PoE-Controller konnte nicht gelesen werden. Meldung des Controllers: Cmd num error!: 0xff vs 0x41 (Code -102)',
+       'a controller fault is shown as a message');
+    eq([s.rows, s.headings], [[], ['Anmeldung für Administratoren']], 'no ports table under a fault');
+    await screenshot(page, 'poe-page-fault-de');
+
+    // No controller at all.
+    router.simulate('unopenable=/dev/spidev0.2,/dev/spidev2.0');
+    s = await open(page, router.url, 'en');
+    check(/^The PoE controller was not found on this router\. Controller says: .+ \(code -1\)$/.test(s.fault),
+          'a missing controller device is shown as a message', s.fault);
+  } finally {
+    router.keepLogs('4-port');
+    router.stop();
+  }
+}
+
+// The 8-port board: Polish plural form for 5, and ports without a configured mode in `info`.
+async function eightPorts(page) {
+  const router = new Router(2);
+  router.start();
+  try {
+    router.simulate('modes=1,1,1,1,1,0,0,2');
+    const s = await open(page, router.url, 'pl');
+    eq(s.summary, 'Ten kontroler ma 8 portów. 5 portów zasila urządzenia.', 'Polish: plural forms for 8 and 5');
+    eq(s.rows.length, 8, 'eight ports');
+    eq(s.rows[7], ['7', 'Nie podano', 'Wykrywanie'], 'a port without a configured mode');
+    await screenshot(page, 'poe-page-pl-8-ports');
+  } finally {
+    router.keepLogs('8-port');
+    router.stop();
+  }
+}
+
+(async () => {
+  fs.mkdirSync(artefacts, { recursive: true });
+  const started = Date.now();
+  browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
+           '--disable-background-networking', '--disable-extensions']
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 900, height: 760 });
+  page.on('pageerror', (e) => check(false, `no script error on the page: ${e.message}`));
+
+  await fourPorts(page);
+  await eightPorts(page);
+
+  console.log(`${failures ? 'FAILED' : 'passed'} in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  await finish(failures ? 1 : 0);
+})().catch((e) => {
+  if (e instanceof Skip)
+    return finish(77);
+  console.error(`FAIL: ${e.stack || e}`);
+  finish(1);
+});

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The sample PoE page (samples/webui) served by the router's web server, for the browser test
+# and the demo: the private system bus of tests/bus/bus-env.sh (ubusd, rpcd with the object
+# `poe`, psectl under the controller simulator) and uhttpd on 127.0.0.1 with the page's
+# request handler at /poe, its style and script under /webui-sample/, and the bus's JSON-RPC
+# endpoint at /ubus.
+#
+#   tests/webui/web-env.sh start DIR   start everything; prints the page's URL (also in DIR/url)
+#   tests/webui/web-env.sh stop DIR    stop everything (uhttpd, rpcd, ubusd, psectl runs)
+#
+# Needs root (private mount namespaces); ends with status 77 when it cannot run here.
+# Settings, from the environment: BUS_PREFIX, BUS_BUILD, BUS_BOARD, BUS_LIFETIME as for
+# bus-env.sh (the build directory also gives mktcf and syslang.so). DIR must be a short path
+# (the bus socket is in it).
+#
+# Logins, password "secret": `admin` (group poe: read and write), `viewer` (poe: read only).
+# As on a router, the group `unauthenticated` may call `session login`, which logging in over
+# HTTP needs.
+#
+# What the firmware installs is staged in DIR/stage as on the router: the handler and its
+# templates in usr/share/webui-sample, the catalogs in usr/share/syslang/i18n, the style and
+# script in www/webui-sample. uhttpd runs in a mount namespace of its own where /usr/share is
+# an overlay with the staged files, the interpreter's module directory holds syslang.so, and
+# /run/ubus/ubus.sock (the bus's default address) leads to the private bus: so the handler runs
+# unchanged, with the paths it has on a router.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
+build=${BUS_BUILD:-$root/build/default}
+sample=$root/samples/webui
+password_hash=$(openssl passwd -6 -salt webuitest secret)
+
+skip() {
+  echo "web-env: $*: skipped" >&2
+  exit 77
+}
+
+# Inside uhttpd's mount namespace (see start).
+uhttpd_in_namespace() {
+  local dir=$1 port=$2 ns=$1/ns-web
+  mount -t tmpfs tmpfs "$ns"
+  mkdir "$ns/share" "$ns/work"
+  cp -R "$dir/stage/usr/share/." "$ns/share/"
+  mount -t overlay overlay -o "lowerdir=/usr/share,upperdir=$ns/share,workdir=$ns/work" /usr/share
+  mount --bind "$dir/stage/ucode" "$prefix/lib/ucode"
+  mount -t tmpfs tmpfs /run
+  mkdir /run/ubus
+  ln -s "$dir/ubus.sock" /run/ubus/ubus.sock
+  LD_LIBRARY_PATH=$prefix/lib exec "$prefix/bin/uhttpd" -f -p "127.0.0.1:$port" \
+    -h "$dir/stage/www" -o /poe -O /usr/share/webui-sample/handler.uc \
+    -u /ubus -U "$dir/ubus.sock" -t 30 -n 8
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+stage() {
+  local dir=$1 st=$1/stage po lang
+  rm -rf "$st"
+  mkdir -p "$st/usr/share/webui-sample" "$st/usr/share/syslang/i18n" "$st/www/webui-sample"
+  cp -R "$sample/www/." "$st/usr/share/webui-sample/"
+  cp "$sample"/htdocs/* "$st/www/webui-sample/"
+  for po in "$sample"/po/*.po; do
+    lang=$(basename "$po" .po)
+    "$build/tools/mktcf/mktcf" -o "$st/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
+  done
+  mkdir "$st/ucode"
+  cp -R "$prefix/lib/ucode/." "$st/ucode/"
+  cp "$build/syslang/syslang.so" "$st/ucode/"
+}
+
+logins() {
+  local user
+  for user in admin:write viewer:; do
+    printf "config login\n\toption username '%s'\n\toption password '%s'\n\tlist read 'poe'\n" \
+      "${user%%:*}" "$password_hash"
+    [ -z "${user#*:}" ] || printf "\tlist write 'poe'\n"
+    echo
+  done
+}
+
+start() {
+  local dir=$1 port i pid
+  [ "$(id -u)" = 0 ] || skip "the mount namespaces need root"
+  for f in "$prefix/bin/uhttpd" "$prefix/lib/uhttpd_ucode.so" "$prefix/lib/uhttpd_ubus.so" \
+    "$build/syslang/syslang.so" "$build/tools/mktcf/mktcf"; do
+    [ -e "$f" ] || skip "$f is not built"
+  done
+  mkdir -p "$dir/acl.d" "$dir/ns-web"
+  dir=$(cd "$dir" && pwd)
+
+  cat >"$dir/acl.d/unauthenticated.json" <<'EOF'
+{
+	"unauthenticated": {
+		"description": "Logging in",
+		"read": { "ubus": { "session": [ "access", "login" ] } }
+	}
+}
+EOF
+  logins >"$dir/rpcd.config"
+  stage "$dir"
+
+  bash "$root/tests/bus/bus-env.sh" start "$dir" || return $?
+
+  # The port is free when chosen; should another program take it first, uhttpd ends at once
+  # and another port is tried.
+  for _ in 1 2 3; do
+    port=$(free_port)
+    pid=$(setsid timeout -k 2 "${BUS_LIFETIME:-600}" unshare -m --propagation private \
+      "$here/web-env.sh" _uhttpd "$dir" "$port" >"$dir/uhttpd.log" 2>&1 </dev/null &
+      echo $!)
+    echo "$pid" >>"$dir/pids"
+    for ((i = 0; i < 100; i++)); do
+      if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/webui-sample/poe.css"; then
+        echo "http://127.0.0.1:$port/poe" | tee "$dir/url"
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "web-env: uhttpd did not come up; it said:" >&2
+  cat "$dir/uhttpd.log" >&2 || true
+  stop "$dir"
+  return 1
+}
+
+stop() {
+  bash "$root/tests/bus/bus-env.sh" stop "$1"
+  rm -f "$1/url"
+}
+
+case "${1:-}" in
+  start) start "${2:?usage: web-env.sh start DIR}" ;;
+  stop) stop "${2:?usage: web-env.sh stop DIR}" ;;
+  _uhttpd) uhttpd_in_namespace "$2" "$3" ;;
+  *)
+    echo "usage: web-env.sh start DIR | stop DIR" >&2
+    exit 2
+    ;;
+esac
