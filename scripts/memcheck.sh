@@ -6,7 +6,7 @@
 #    TEST_LAUNCHER_PRELOAD=env, leaves the simulator in LD_PRELOAD, which
 #    valgrind hands on to psectl). A memcheck error makes psectl exit with 99
 #    and print to standard error, so the test that ran it fails;
-#  - every test program of the module (tests/syslang, tests/ucode_host,
+#  - every test program of the module (tests/syslang, tests/interp,
 #    tests/catalog), each run whole under valgrind, which exits with 1 on an
 #    error;
 #  - every test that runs a script in the interpreter (scripts.*, the module
@@ -33,7 +33,7 @@ import json, sys
 seen = set()
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
-    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "ucode_host", "catalog")):
+    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "interp", "catalog")):
         if cmd[0] not in seen:
             seen.add(cmd[0])
             print(cmd[0])')

@@ -1,4 +1,4 @@
-// Catalog tests through the test host: a scratch directory per test, a small
+// Catalog tests in the real interpreter: a scratch directory per test, a small
 // archive writer keyed with the module's own key_hash, and a fixture that
 // closes every catalog a test loaded (the module's registry lives as long as
 // the process, across tests).
@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "interp_gtest.h"
 #include "key_hash.h"
-#include "ucode_host_gtest.h"
 
 namespace catalog_test {
 
-using ucode_host::Value;
+using interp::Value;
 
 inline uint32_t key_of(const std::string &message, std::optional<std::string> context = {},
                        int32_t plural_index = -1) {
@@ -101,7 +101,7 @@ class scratch_dir {
   std::string path_;
 };
 
-class CatalogTest : public ucode_host::ModuleTest {
+class CatalogTest : public interp::ModuleTest {
  protected:
   void TearDown() override {
     for (const std::string &tag : tags_) host.call("close_catalog", {str(tag)});
@@ -132,7 +132,7 @@ class CatalogTest : public ucode_host::ModuleTest {
   // The (key, text) pairs that get_translations reports, in order.
   std::vector<std::pair<uint64_t, std::string>> walk() {
     std::vector<std::pair<uint64_t, std::string>> seen;
-    Value f = host.function([&seen](ucode_host::Host &, std::span<const Value> args) {
+    Value f = host.function([&seen](interp::Host &, std::span<const Value> args) {
       seen.emplace_back(args[0].as_uint(), args[1].as_string());
       return Value();
     });

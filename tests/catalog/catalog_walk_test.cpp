@@ -5,7 +5,7 @@
 namespace catalog_test {
 namespace {
 
-using ucode_host::Host;
+using interp::Host;
 using args_t = std::span<const Value>;
 
 class CatalogWalk : public CatalogTest {

@@ -13,17 +13,17 @@
 #include <optional>
 #include <string>
 
+#include "interp_gtest.h"
 #include "key_hash.h"
 #include "mo_messages.h"
 #include "test_files.h"
-#include "ucode_host_gtest.h"
 
 extern "C" int _nl_msg_cat_cntr;  // glibc: bumping it drops cached translations
 
 namespace {
 
 using gettext_compare::mo_message;
-using ucode_host::Value;
+using interp::Value;
 
 struct catalog_case {
   const char *domain;
@@ -66,7 +66,7 @@ struct tally {
   long empty_form = 0;  // gettext returns an empty translation; mktcf leaves empty texts out
 };
 
-class GettextComparison : public ucode_host::ModuleTest,
+class GettextComparison : public interp::ModuleTest,
                           public testing::WithParamInterface<catalog_case> {
  protected:
   // gettext's answer for a query string; nullopt when it has no translation.

@@ -2,7 +2,7 @@
 // built and the gettext tools of the build machine: mkpot extracts the
 // fixture's messages, msginit starts a German catalog that the test fills in
 // (msgen, then msgfilter prefixes every translation with "[de] "), mktcf
-// compiles it, and syslang.so looks the messages up through the test host.
+// compiles it, and syslang.so looks the messages up in the real interpreter.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "ucode_host_gtest.h"
+#include "interp_gtest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ucode_host::Value;
+using interp::Value;
 
 std::string read_file(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +43,7 @@ std::string quoted(const fs::path &path) {
   return word;
 }
 
-class Workflow : public ucode_host::ModuleTest {
+class Workflow : public interp::ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();

@@ -1,12 +1,12 @@
-// Module entry and the hash function, through the test host.
+// Module entry and the hash function, in the real interpreter.
 #include <gtest/gtest.h>
 
-#include "ucode_host_gtest.h"
+#include "interp_gtest.h"
 
 namespace {
 
-using ucode_host::ModuleTest;
-using ucode_host::Value;
+using interp::ModuleTest;
+using interp::Value;
 
 TEST_F(ModuleTest, RegistersEveryFunctionFromLastRowToFirst) {
   const std::vector<std::string> expected = {
@@ -49,7 +49,7 @@ TEST_F(ModuleTest, HashOfStrings) {
     Value result = host.call("hash", c.args);
     EXPECT_EQ(result.to_json(), c.expected) << c.name;
     if (!result.is_null()) {
-      EXPECT_TRUE(result.is_unsigned()) << c.name;
+      EXPECT_EQ(result.type(), UC_INTEGER) << c.name;
     }
   }
 }

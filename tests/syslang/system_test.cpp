@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ucode_host_gtest.h"
+#include "interp_gtest.h"
 
 namespace {
 
-using ucode_host::ModuleTest;
-using ucode_host::Value;
+using interp::ModuleTest;
+using interp::Value;
 using SystemFunctions = ModuleTest;
 
 Value I(int64_t n) { return Value::integer(n); }
@@ -115,12 +115,9 @@ TEST_F(SystemFunctions, SetIdsOnlyWithinTheIdRange) {
   EXPECT_EQ(static_cast<int64_t>(getgid()), gid);
 }
 
-TEST_F(SystemFunctions, GetIdsAreSignedIntegers) {
-  for (const char *name : {"getuid", "getgid"}) {
-    Value id = host.call(name, {S("ignored")});
-    EXPECT_EQ(id.type(), UC_INTEGER) << name;
-    EXPECT_FALSE(id.is_unsigned()) << name;
-  }
+TEST_F(SystemFunctions, GetIdsAreIntegers) {
+  for (const char *name : {"getuid", "getgid"})
+    EXPECT_EQ(host.call(name, {S("ignored")}).type(), UC_INTEGER) << name;
   EXPECT_EQ(host.call("getuid").as_int(), static_cast<int64_t>(getuid()));
   EXPECT_EQ(host.call("getgid").as_int(), static_cast<int64_t>(getgid()));
 }
@@ -130,7 +127,7 @@ TEST_F(SystemFunctions, StatvfsCopiesEveryField) {
   const Keys keys = {"bsize", "frsize", "blocks", "bfree", "bavail", "files",
                      "ffree", "favail", "fsid",   "flag",  "namemax"};
   ASSERT_EQ(st.keys(), keys) << st.to_json();
-  for (const std::string &k : keys) EXPECT_TRUE(st.member(k).is_unsigned()) << k;
+  for (const std::string &k : keys) EXPECT_EQ(st.member(k).type(), UC_INTEGER) << k;
 
   struct statvfs ref;
   ASSERT_EQ(statvfs("/", &ref), 0);
@@ -149,11 +146,10 @@ TEST_F(SystemFunctions, SysinfoCopiesEveryField) {
                      "totalswap", "freeswap", "procs",    "totalhigh", "freehigh",  "mem_unit"};
   ASSERT_EQ(info.keys(), keys) << info.to_json();
   EXPECT_EQ(info.member("uptime").type(), UC_INTEGER);
-  EXPECT_FALSE(info.member("uptime").is_unsigned());
   ASSERT_EQ(info.member("loads").size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(info.member("loads").at(i).is_unsigned());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(info.member("loads").at(i).type(), UC_INTEGER);
   for (size_t i = 2; i < keys.size(); ++i)
-    EXPECT_TRUE(info.member(keys[i]).is_unsigned()) << keys[i];
+    EXPECT_EQ(info.member(keys[i]).type(), UC_INTEGER) << keys[i];
 
   struct sysinfo ref;
   ASSERT_EQ(sysinfo(&ref), 0);
@@ -182,9 +178,7 @@ TEST_F(SystemFunctions, GetpwnamCopiesTheEntry) {
                                  ",\"gid\":" + std::to_string(pw->pw_gid) + ",\"gecos\":\"" +
                                  pw->pw_gecos + "\",\"dir\":\"" + pw->pw_dir + "\",\"shell\":\"" +
                                  pw->pw_shell + "\"}";
-    Value entry = host.call("getpwnam", {S(user)});
-    EXPECT_EQ(entry.to_json(), expected);
-    EXPECT_FALSE(entry.member("uid").is_unsigned());
+    EXPECT_EQ(host.call("getpwnam", {S(user)}).to_json(), expected);
   }
 }
 

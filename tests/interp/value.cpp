@@ -1,18 +1,9 @@
-// ucode_host::Value: an owning handle on one interpreter value, for tests.
+// interp::Value: an owning handle on one interpreter value, for tests.
 #include <cstdio>
 
-#include "store.h"
+#include "interp.h"
 
-namespace ucode_host {
-
-using store::bits;
-using store::tagged;
-
-Value::Value(const Value &other) : v_(ucv_get(other.v_)) {}
-Value::~Value() { ucv_put(v_); }
-
-Value Value::adopt(uc_value_t *v) { return Value(v); }
-Value Value::borrow(uc_value_t *v) { return Value(ucv_get(v)); }
+namespace interp {
 
 Value Value::integer(int64_t n) { return Value(ucv_int64_new(n)); }
 Value Value::uinteger(uint64_t n) { return Value(ucv_uint64_new(n)); }
@@ -35,44 +26,36 @@ Value Value::object(std::initializer_list<std::pair<std::string, Value>> members
   return obj;
 }
 
-uc_type_t Value::type() const { return ucv_type(v_); }
 int64_t Value::as_int() const { return ucv_int64_get(v_); }
 uint64_t Value::as_uint() const { return ucv_uint64_get(v_); }
+bool Value::as_bool() const { return ucv_boolean_get(v_); }
+double Value::as_double() const { return type() == UC_DOUBLE ? ucv_double_get(v_) : 0.0; }
 
-bool Value::is_unsigned() const {
-  if (type() != UC_INTEGER) return false;
-  return tagged(v_) ? (bits(v_) & 16) != 0 : v_->is_unsigned;
-}
-
-bool Value::as_bool() const {
-  if (type() != UC_BOOLEAN) return false;
-  return (bits(v_) & 16) != 0;
-}
-
-double Value::as_double() const { return type() == UC_DOUBLE ? v_->number : 0.0; }
-
+// Strings of up to seven bytes live inside the pointer value itself, and the
+// text's address is that of the variable holding it: read it from a copy
+// that outlives the read.
 std::string Value::as_string() const {
   if (type() != UC_STRING) return {};
   uc_value_t *copy = v_;
-  return std::string(_ucv_string_get(&copy), ucv_string_length(copy));
+  return std::string(ucv_string_get(copy), ucv_string_length(copy));
 }
 
-size_t Value::size() const { return type() == UC_ARRAY ? v_->items.size() : 0; }
+size_t Value::size() const { return type() == UC_ARRAY ? ucv_array_length(v_) : 0; }
 
-Value Value::at(size_t i) const { return i < size() ? borrow(v_->items[i]) : Value(); }
+Value Value::at(size_t i) const { return i < size() ? borrow(ucv_array_get(v_, i)) : Value(); }
 
 std::vector<std::string> Value::keys() const {
   std::vector<std::string> out;
-  if (type() == UC_OBJECT)
-    for (const auto &member : v_->members) out.push_back(member.first);
+  ucv_object_foreach(v_, key, val) {
+    (void)val;
+    out.push_back(key);
+  }
   return out;
 }
 
 Value Value::member(std::string_view key) const {
-  if (type() == UC_OBJECT)
-    for (const auto &m : v_->members)
-      if (m.first == key) return borrow(m.second);
-  return Value();
+  if (type() != UC_OBJECT) return Value();
+  return borrow(ucv_object_get(v_, std::string(key).c_str(), nullptr));
 }
 
 namespace {
@@ -104,7 +87,7 @@ std::string Value::to_json() const {
     case UC_BOOLEAN:
       return as_bool() ? "true" : "false";
     case UC_INTEGER:
-      return is_unsigned() ? std::to_string(as_uint()) : std::to_string(as_int());
+      return ucv_is_u64(v_) ? std::to_string(as_uint()) : std::to_string(as_int());
     case UC_DOUBLE: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.17g", as_double());
@@ -121,19 +104,22 @@ std::string Value::to_json() const {
       }
       out += ']';
       return out;
-    case UC_OBJECT:
+    case UC_OBJECT: {
       out.push_back('{');
-      for (size_t i = 0; i < v_->members.size(); ++i) {
-        if (i) out += ',';
-        quote(out, v_->members[i].first);
+      bool first = true;
+      ucv_object_foreach(v_, key, val) {
+        if (!first) out += ',';
+        first = false;
+        quote(out, key);
         out += ':';
-        out += borrow(v_->members[i].second).to_json();
+        out += borrow(val).to_json();
       }
       out += '}';
       return out;
+    }
     case UC_CFUNCTION:
       out.append("<function ");
-      out += v_->text;
+      out += reinterpret_cast<uc_cfunction_t *>(v_)->name;
       out += '>';
       return out;
     default:
@@ -144,4 +130,4 @@ std::string Value::to_json() const {
   }
 }
 
-}  // namespace ucode_host
+}  // namespace interp

@@ -1,4 +1,4 @@
-// Built into every executable that uses the host. A module that keeps the
+// Built into every executable that uses the harness. A module that keeps the
 // text of a short string past the life of the variable holding it reads a
 // dead stack frame; let the sanitizer see that also when the frame has
 // returned. (The sanitizer takes this hook from the executable only.)
