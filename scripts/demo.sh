@@ -193,10 +193,11 @@ demo_bus
 # The syslang part of the demo goes below this line.
 
 # Compiles the sample catalogs (German: 2 plural forms, Polish: 3) with mktcf,
-# lists one archive, and looks messages up through syslang.so in both.
+# lists one archive, and looks messages up through syslang.so in the real
+# interpreter: each call with its result.
 demo_syslang() {
-  local mktcf=$build/tools/mktcf/mktcf show=$build/tools/syslang_demo/syslang-demo
-  local catalogs=$demo_root/catalogs
+  local mktcf=$build/tools/mktcf/mktcf catalogs=$demo_root/catalogs
+  local ucode=$PWD/build/realdeps/native/prefix/bin/ucode
   mkdir -p "$catalogs"
 
   heading "Compile the sample catalogs samples/demo.de.po and samples/demo.pl.po (mktcf)"
@@ -208,8 +209,35 @@ demo_syslang() {
   heading "The German archive: key, length and text of each entry (mktcf -l)"
   "$mktcf" -l "$catalogs/demo.de.tcf"
 
-  heading "Translations through syslang.so: German, then Polish"
-  "$show" "$catalogs" de pl
+  heading "Translations through syslang.so in the real interpreter: German, then Polish"
+  cat >"$demo_root/lookups.uc" <<'EOF'
+import { load_catalog, change_catalog, translate, ntranslate, get_translations } from 'syslang';
+const functions = { load_catalog, change_catalog, translate, ntranslate };
+function show(name, ...args) {
+	const result = functions[name](...args);
+	printf('  %s(%s) = %J\n', name, join(', ', map(args, (a) => sprintf('%J', a))), result);
+}
+for (let lang in slice(ARGV, 1)) {
+	printf('== %s\n', lang);
+	show('load_catalog', lang, ARGV[0]);
+	show('change_catalog', lang);
+	show('translate', 'Save');
+	show('translate', 'Network', 'menu');
+	show('translate', 'Network', 'status');
+	show('translate', 'The PoE budget of this board is   exceeded.\n');
+	show('translate', 'Firmware upgrade');  // fuzzy: not compiled
+	show('translate', 'Factory reset');     // untranslated
+	for (let n in [0, 1, 2, 4, 5, 12, 22, 101])
+		show('ntranslate', n, '%d device connected', '%d devices connected');
+	for (let n in [1, 3, 25])
+		show('ntranslate', n, '%d port powered', '%d ports powered', 'poe');
+	show('ntranslate', 3, '%d new alarm', '%d new alarms');  // not in the catalog
+	let entries = 0;
+	get_translations(() => entries++);
+	printf('  get_translations: %d entries\n', entries);
+}
+EOF
+  "$ucode" -L "$build/syslang" "$demo_root/lookups.uc" "$catalogs" de pl
 }
 
 demo_syslang
