@@ -7,8 +7,8 @@
 #    valgrind hands on to psectl). A memcheck error makes psectl exit with 99
 #    and print to standard error, so the test that ran it fails;
 #  - every test program of the module (tests/syslang, tests/interp,
-#    tests/catalog), each run whole under valgrind, which exits with 1 on an
-#    error;
+#    tests/catalog, and tests/mkpot and tests/gettext, which look messages up
+#    with it), each run whole under valgrind, which exits with 1 on an error;
 #  - every test that runs a script in the interpreter (scripts.*, the module
 #    page's examples), with the interpreter under valgrind, and every
 #    interpreter those scripts start in turn (--trace-children).
@@ -33,7 +33,7 @@ import json, sys
 seen = set()
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
-    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "interp", "catalog")):
+    if cmd and any(f"/tests/{d}/" in cmd[0] for d in ("syslang", "interp", "catalog", "mkpot", "gettext")):
         if cmd[0] not in seen:
             seen.add(cmd[0])
             print(cmd[0])')

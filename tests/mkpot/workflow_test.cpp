@@ -53,7 +53,10 @@ class Workflow : public interp::ModuleTest {
     fs::create_directories(dir / "src");
     fs::copy(fs::path(FIXTURE_DIR) / "www", dir / "src/www", fs::copy_options::recursive);
   }
+  // The module's catalogs live as long as the process: the next test must
+  // not find this one's "de" loaded.
   void TearDown() override {
+    host.call("close_catalog", {Value::string("de")});
     fs::remove_all(dir);
     ModuleTest::TearDown();
   }
