@@ -31,6 +31,15 @@ Exception take_exception(uc_vm_t *vm) {
   return caught;
 }
 
+// Arrays, objects and closures made with a VM are kept on its list of
+// values, and uc_vm_free frees whatever is left there: a leak of one of them
+// is never seen by the sanitizer or valgrind, so the harness counts them.
+size_t tracked_values(const uc_vm_t &vm) {
+  size_t n = 0;
+  for (const uc_weakref_t *ref = vm.values.next; ref != &vm.values; ref = ref->next) ++n;
+  return n;
+}
+
 }  // namespace
 
 std::string default_module_path() {
@@ -62,6 +71,7 @@ Host::Host(const std::string &module_path) {
   } else if (scope_.type() != UC_OBJECT) {
     load_error_ = "require(\"" + path.stem().string() + "\") gave " + scope_.to_json();
   }
+  tracked_ = tracked_values(vm_);
 }
 
 Host::~Host() { finish(); }
@@ -121,6 +131,10 @@ Value Host::this_value() const {
 std::vector<std::string> Host::finish() {
   if (finished_) return {};
   finished_ = true;
+  const size_t tracked = tracked_values(vm_);
+  if (tracked > tracked_)
+    faults_.push_back(std::to_string(tracked - tracked_) +
+                      " arrays or objects made in the VM since the module loaded are still alive");
   scope_ = Value();
   functions_.clear();
   hosts().erase(&vm_);

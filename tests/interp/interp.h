@@ -38,13 +38,17 @@
 //                               this_value() is `this` of a method call.
 //     finish()                  frees the VM and returns the harness's
 //                               faults: calls of functions the module did
-//                               not register, and calls after which the VM
-//                               stack did not return to its depth. Hold no
-//                               Value past it.
+//                               not register, calls after which the VM
+//                               stack did not return to its depth, and
+//                               arrays or objects made in the VM since the
+//                               module loaded that are still alive (the VM
+//                               frees those at its end, so neither the
+//                               sanitizer nor valgrind sees such a leak).
+//                               Hold no Value past it.
 //   ModuleTest (interp_gtest.h) is a GoogleTest fixture with a Host member
 //   `host` whose TearDown fails the test on any fault.
 //
-// Leaks, reads of freed values and misuse of the stack are left to the
+// Other leaks, reads of freed values and misuse of the stack are left to the
 // sanitizer build (ASan/LSan, with an instrumented interpreter) and to
 // valgrind (scripts/memcheck.sh). The real interpreter keeps no record of
 // which constructor made an integer: only integers above INT64_MAX are
@@ -157,6 +161,7 @@ class Host {
   std::optional<Exception> exception_;
   std::map<uc_value_t *, std::pair<Value, ScriptFunction>> functions_;
   std::vector<std::string> faults_;
+  size_t tracked_ = 0;  // the VM's list of values once the module had loaded
   bool finished_ = false;
 };
 

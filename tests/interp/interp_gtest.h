@@ -1,7 +1,8 @@
 // GoogleTest fixture around interp::Host: every test gets a fresh VM with the
 // module required into it, and fails on any fault the harness saw (a call
-// of a function the module did not register, a VM stack left unbalanced).
-// Keep Values in the test body, not in fixture members.
+// of a function the module did not register, a VM stack left unbalanced, an
+// array or object left alive in the VM). Keep Values in the test body, not
+// in fixture members.
 #pragma once
 
 #include <gtest/gtest.h>

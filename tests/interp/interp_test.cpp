@@ -140,13 +140,17 @@ TEST_F(HarnessCalls, MethodCallSeesThisAndArguments) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(HarnessFaults, CallOfAnUnregisteredFunction) {
+// An array made with the VM and never released: uc_vm_free frees it, so only
+// the harness's count sees it.
+TEST(HarnessFaults, UnregisteredCallAndValueLeftInTheVm) {
   Host host;
   ASSERT_TRUE(host.ok()) << host.load_error();
   EXPECT_TRUE(host.call("no_such_function").is_null());
+  ucv_array_new(host.vm());
   const std::vector<std::string> faults = host.finish();
-  ASSERT_EQ(faults.size(), 1u);
+  ASSERT_EQ(faults.size(), 2u);
   EXPECT_NE(faults[0].find("did not register"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("1 arrays or objects"), std::string::npos) << faults[1];
 }
 
 TEST(HarnessFaults, MissingModuleIsTheInterpretersError) {
