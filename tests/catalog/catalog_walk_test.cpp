@@ -64,21 +64,22 @@ TEST_F(CatalogWalk, ExceptionAbandonsOnlyItsOwnEntry) {
   std::vector<uint64_t> keys;
   Value f = host.function([&](Host &h, args_t args) {
     keys.push_back(args[0].as_uint());
-    if (keys.size() == 1) h.raise(EXCEPTION_USER, "first entry refused");
+    if (keys.size() == 1 || keys.size() == expected.size()) h.raise(EXCEPTION_USER, "refused");
     return Value::integer(1);  // results are dropped
   });
   Value result = host.call("get_translations", {f});
   EXPECT_TRUE(result.as_bool());
-  EXPECT_FALSE(host.exception().has_value());  // cleared by the next call
+  EXPECT_FALSE(host.exception().has_value());  // dropped, the last entry's too
   EXPECT_EQ(keys.size(), expected.size());
 }
 
-TEST_F(CatalogWalk, NonCallableArgumentRaisesATypeError) {
+TEST_F(CatalogWalk, NonCallableArgumentCallsNothing) {
   write_two_archives();
   ASSERT_TRUE(load("de", dir.path()).as_bool());
-  EXPECT_TRUE(host.call("get_translations", {num(42)}).is_null());
-  ASSERT_TRUE(host.exception().has_value());
-  EXPECT_EQ(host.exception()->type, EXCEPTION_TYPE);
+  for (const Value &arg : {num(42), str("walk"), Value::array({})}) {
+    EXPECT_TRUE(host.call("get_translations", {arg}).as_bool()) << arg.to_json();
+    EXPECT_FALSE(host.exception().has_value()) << arg.to_json();
+  }
 }
 
 TEST_F(CatalogWalk, ClosingTheWalkedCatalogStopsTheWalk) {
