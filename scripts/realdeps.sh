@@ -20,6 +20,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 flavor=${1:?usage: realdeps.sh FLAVOR [OUT_DIR]}
 out=${2:-$root/build/realdeps/$flavor}
 archives=${ROUTER_REALDEPS_DIR:-$root/../shared/realdeps}
+# The prefix's programs and libraries record its path: take the real one, not
+# one through a symbolic link.
+mkdir -p "$out"
+out=$(cd "$out" && pwd -P)
 prefix=$out/prefix
 
 # name archive-stem upstream commit
