@@ -12,19 +12,28 @@ if(ROUTER_REALDEPS)
   set(ROUTER_REALDEPS_OUT ${PROJECT_SOURCE_DIR}/build/realdeps/${ROUTER_REALDEPS})
   execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/realdeps.sh ${ROUTER_REALDEPS} ${ROUTER_REALDEPS_OUT}
                   RESULT_VARIABLE realdeps_status)
-  if(NOT realdeps_status EQUAL 0)
+  if(realdeps_status EQUAL 3 AND NOT DEFINED ENV{CI})
+    # No source archives here (the script said which to fetch): look for the
+    # libraries on the system instead.
+    message(WARNING "the router libraries are not built from source; using the system's")
+  elseif(NOT realdeps_status EQUAL 0)
     message(FATAL_ERROR "the router libraries (${ROUTER_REALDEPS}) could not be built: see above")
+  else()
+    set(ROUTER_REALDEPS_PREFIX ${ROUTER_REALDEPS_OUT}/prefix)
+    list(PREPEND CMAKE_PREFIX_PATH ${ROUTER_REALDEPS_PREFIX})
+    list(PREPEND CMAKE_FIND_ROOT_PATH ${ROUTER_REALDEPS_PREFIX})
   endif()
-  set(ROUTER_REALDEPS_PREFIX ${ROUTER_REALDEPS_OUT}/prefix)
-  list(PREPEND CMAKE_PREFIX_PATH ${ROUTER_REALDEPS_PREFIX})
-  list(PREPEND CMAKE_FIND_ROOT_PATH ${ROUTER_REALDEPS_PREFIX})
-  # Re-run configure when the archives or the build script change.
+  # Re-run configure when the build script changes.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/realdeps.sh)
 endif()
 
 # The interpreter and its headers, and the configuration library.
 find_path(UCODE_INCLUDE_DIR ucode/module.h)
-find_program(UCODE_PROGRAM ucode PATHS ${ROUTER_REALDEPS_PREFIX}/bin NO_DEFAULT_PATH)
+if(ROUTER_REALDEPS_PREFIX)
+  find_program(UCODE_PROGRAM ucode PATHS ${ROUTER_REALDEPS_PREFIX}/bin NO_DEFAULT_PATH)
+else()
+  find_program(UCODE_PROGRAM ucode)
+endif()
 find_library(UCODE_LIBRARY ucode)
 find_path(UCI_INCLUDE_DIR uci.h)
 find_library(UCI_LIBRARY uci)

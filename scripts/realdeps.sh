@@ -28,13 +28,13 @@ prefix=$out/prefix
 
 # name archive-stem upstream commit
 sources=(
-  "json-c json-c-0.18 github.com/json-c/json-c 41a55cfcedb54d9c1874f2f0eb07b504091d7e37"
-  "libubox libubox-1aa36ee774c8 github.com/openwrt/libubox 1aa36ee774c8db4d7a396903e0d2e1fb79ee8bf1"
-  "uci uci-66127cd76c5d github.com/openwrt/uci 66127cd76c5d0bd46d5a90302cc6110f53a4e2f8"
-  "ubus ubus-3cc98db1a422 github.com/openwrt/ubus 3cc98db1a422dcf560f2d6347fd410f17565a89d"
-  "ucode ucode-81205a25437a github.com/jow-/ucode 81205a25437a83e3b9e1eb55ac169be84453d53b"
-  "rpcd rpcd-4476687403d8 github.com/openwrt/rpcd 4476687403d8c6e988eaa1ecc892e998838e6da9"
-  "uhttpd uhttpd-f682ccabee9e github.com/openwrt/uhttpd f682ccabee9ed5f39dd3b0aaf96228975eeb478d"
+  "json-c json-c-0.18 json-c/json-c 41a55cfcedb54d9c1874f2f0eb07b504091d7e37"
+  "libubox libubox-1aa36ee774c8 openwrt/libubox 1aa36ee774c8db4d7a396903e0d2e1fb79ee8bf1"
+  "uci uci-66127cd76c5d openwrt/uci 66127cd76c5d0bd46d5a90302cc6110f53a4e2f8"
+  "ubus ubus-3cc98db1a422 openwrt/ubus 3cc98db1a422dcf560f2d6347fd410f17565a89d"
+  "ucode ucode-81205a25437a jow-/ucode 81205a25437a83e3b9e1eb55ac169be84453d53b"
+  "rpcd rpcd-4476687403d8 openwrt/rpcd 4476687403d8c6e988eaa1ecc892e998838e6da9"
+  "uhttpd uhttpd-f682ccabee9e openwrt/uhttpd f682ccabee9ed5f39dd3b0aaf96228975eeb478d"
 )
 
 case "$flavor" in
@@ -65,7 +65,7 @@ done
 if ((${#missing[@]})); then
   {
     echo "realdeps.sh: the router's libraries are built from source archives in $archives,"
-    echo "but ${missing[*]} is missing there. Put these there (git archive of each commit,"
+    echo "but these are missing there: ${missing[*]}. Put them there (git archive of each commit,"
     echo "as NAME-SHORTCOMMIT.tar.gz with a top directory of the same name) and their SHA256SUMS,"
     echo "or point ROUTER_REALDEPS_DIR at a directory that has them:"
     for p in "${parts[@]}"; do echo "  $(info "$p" 2) commit $(info "$p" 3) -> $(info "$p" 1).tar.gz"; done
