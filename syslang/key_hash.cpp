@@ -94,13 +94,24 @@ struct hash_chain {
   uint32_t value() const { return h + lag; }
 };
 
-// Two groups to each eight-byte load while two are left.
+// Two groups to each eight-byte load while two are left, four to a round
+// while four are.
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   hash_chain chain{h};
-  for (; groups >= 2; groups -= 2, p += 8) {
+  for (; groups >= 4; groups -= 4, p += 16) {
+    const uint64_t two = read64(p);
+    const uint64_t next = read64(p + 8);
+    chain.add(static_cast<uint32_t>(two));
+    chain.add(static_cast<uint32_t>(two >> 32));
+    chain.add(static_cast<uint32_t>(next));
+    chain.add(static_cast<uint32_t>(next >> 32));
+  }
+  if (groups >= 2) {
     const uint64_t two = read64(p);
     chain.add(static_cast<uint32_t>(two));
     chain.add(static_cast<uint32_t>(two >> 32));
+    groups -= 2;
+    p += 8;
   }
   if (groups > 0) chain.add(read32(p));
   return chain.value();
@@ -154,6 +165,47 @@ uint64_t whitespace_bytes(uint64_t word) {
   const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
   const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
   return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
+}
+
+// Sixteen bytes at a time with GCC's vector extensions, which compilers
+// turn into the machine's own 16-byte operations (SSE2, NEON) or into pairs
+// of words where it has none.
+using byte_vector = unsigned char __attribute__((vector_size(16)));
+using word_vector = uint64_t __attribute__((vector_size(16)));
+
+// 0xFF in each whitespace byte of `v`, 0 in the others.
+byte_vector whitespace_lanes(byte_vector v) {
+  return reinterpret_cast<byte_vector>((v == 0x20) | (v - 0x09 < 5));
+}
+
+// A vector's bytes as two little-endian words, and back.
+struct word_pair {
+  uint64_t low;
+  uint64_t high;
+};
+
+word_pair words_of(byte_vector v) {
+  const word_vector words = reinterpret_cast<word_vector>(v);
+  if constexpr (std::endian::native == std::endian::big)
+    return {__builtin_bswap64(words[0]), __builtin_bswap64(words[1])};
+  return {words[0], words[1]};
+}
+
+word_vector little_endian_words(uint64_t low, uint64_t high) {
+  if constexpr (std::endian::native == std::endian::big)
+    return word_vector{__builtin_bswap64(low), __builtin_bswap64(high)};
+  return word_vector{low, high};
+}
+
+// 0xFF in each byte of `lanes` (0xFF or 0 each) that follows a 0xFF byte,
+// the byte before the first being the last of `previous`.
+byte_vector after_whitespace(byte_vector lanes, byte_vector previous) {
+  const word_vector words = reinterpret_cast<word_vector>(lanes);
+  const word_vector below =
+      __builtin_shufflevector(reinterpret_cast<word_vector>(previous), words, 1, 2);
+  if constexpr (std::endian::native == std::endian::big)
+    return reinterpret_cast<byte_vector>(words & ((words >> 8) | (below << 56)));
+  return reinterpret_cast<byte_vector>(words & ((words << 8) | (below >> 56)));
 }
 
 // A cheaper test that most words of a text pass: the top bit of each byte of
@@ -236,20 +288,90 @@ struct key_buffer {
     }
   }
 
+  // Folds sixteen bytes at a time, as fold_word and skip_run do eight, when
+  // the whole text fits after what the buffer holds with sixteen bytes to
+  // spare (no limit can bite): the sixteen are stored with whitespace made
+  // 0x20, and when one of them is whitespace after whitespace, only the
+  // bytes before it are kept and the run it starts is skipped as far as it
+  // goes within the sixteen. The last few bytes are taken with zero bytes
+  // above them, which are no whitespace.
+  void fold_sixteen(const unsigned char *src, int32_t length, fold_state &s) {
+    // Its last byte 0xFF when the byte before `in` is whitespace (or there
+    // is none: leading whitespace is dropped).
+    byte_vector previous = ~byte_vector{};
+    const unsigned char *in = src + s.in;
+    const unsigned char *const end = src + length;
+    unsigned char *out = bytes + s.out;
+    if (length >= 16) {
+      for (const unsigned char *const last = end - 16; in <= last;) {
+        byte_vector v;
+        std::memcpy(&v, in, sizeof v);
+        fold_block(v, 16, previous, in, out);
+      }
+    }
+    while (in != end) {
+      const auto at = static_cast<int32_t>(in - src);
+      const int32_t count = length - at;
+      const uint64_t low = count >= 8 ? read64(in) : read_tail(src, at, length);
+      const uint64_t high = count > 8 ? read_tail(src, at + 8, length) : 0;
+      fold_block(reinterpret_cast<byte_vector>(little_endian_words(low, high)), count, previous, in,
+                 out);
+    }
+    s.in = length;
+    s.out = static_cast<int32_t>(out - bytes);
+  }
+
+  // The `count` bytes of the text at `in` (sixteen, or the last 1 to 15
+  // with zero bytes above them).
+  [[gnu::always_inline]] static void fold_block(byte_vector v, int32_t count, byte_vector &previous,
+                                                const unsigned char *&in, unsigned char *&out) {
+    const byte_vector lanes = whitespace_lanes(v);
+    const word_pair dropped = words_of(after_whitespace(lanes, previous));
+    v = (v & ~lanes) | (lanes & 0x20);
+    std::memcpy(out, &v, sizeof v);
+    if ((dropped.low | dropped.high) == 0) {
+      out += count;
+      in += count;
+      previous = lanes;
+      return;
+    }
+    previous = ~byte_vector{};
+    // The first byte after the run that is no whitespace, if any is.
+    const word_pair spaces = words_of(lanes);
+    uint64_t after_high = ~spaces.high & top_bits;
+    if (dropped.low != 0) {
+      const int first = std::countr_zero(dropped.low);  // 8 * its byte
+      out += first / 8;
+      const uint64_t after = ~spaces.low & top_bits & (~uint64_t{0} << first);
+      if (after != 0) {
+        in += std::countr_zero(after) / 8;
+        return;
+      }
+    } else {
+      const int first = std::countr_zero(dropped.high);
+      out += 8 + first / 8;
+      after_high &= ~uint64_t{0} << first;
+    }
+    in += after_high != 0 ? 8 + std::countr_zero(after_high) / 8 : 16;
+  }
+
   // Appends src with whitespace runs folded into one space and leading
   // whitespace dropped. Fails as soon as a source byte is looked at while the
   // buffer is full, even one that would have been dropped.
   //
-  // Eight source bytes at a time: whitespace bytes become 0x20 and the eight
-  // are stored at once; when a whitespace byte follows whitespace (or starts
-  // the text), only the bytes before it are kept and the run it starts is
-  // skipped. The last few bytes are taken as a shorter word. Only within
+  // A text that fits with room to spare is folded sixteen bytes at a time
+  // (fold_sixteen). Otherwise eight source bytes at a time: whitespace bytes
+  // become 0x20 and the eight are stored at once; when a whitespace byte
+  // follows whitespace (or starts the text), only the bytes before it are
+  // kept and the run it starts is skipped. The last few bytes are taken as a
+  // shorter word. Only within
   // eight bytes of the end of the buffer does it go byte by byte, where the
   // rule on a full buffer can bite; elsewhere the buffer has room for every
   // byte looked at, skipped ones included.
   bool append_normalised(const char *text, int32_t length) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
     fold_state s{used, 0, 0x80};
+    if (length > 0 && length <= key_buffer_size - 16 - used) fold_sixteen(src, length, s);
     while (s.in < length) {
       if (key_buffer_size - s.out < 8) {
         if (s.out == key_buffer_size) return false;
@@ -335,7 +457,7 @@ struct key_hasher {
 // whitespace (the caller leaves that out), and folding leaves it as long as
 // it is: no whitespace starts it or follows other whitespace. The key
 // string's length, the hash's seed, is then known at the start, so the
-// message is folded and hashed in one pass, eight bytes at a time. False as
+// message is folded and hashed in one pass, sixteen bytes at a time. False as
 // soon as folding would drop a byte; the caller then builds the key string.
 // The folded words are not stored: the load of the next word would often
 // wait on the store of the last one whenever the message and the buffer lie
@@ -363,37 +485,38 @@ bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t pl
     hasher.add(0x01, 1);
   }
 
-  uint64_t previous_space = 0x80;  // leading whitespace is dropped
-  const int32_t whole_words = length & ~7;
-  for (at = 0; at != whole_words; at += 8) {
-    uint64_t word = read64(text + at);
-    auto [below_space, spaces] = plain_spaces(word);
-    if (below_space != 0) {  // maybe a tab or a line break: classify and fold
-      spaces = whitespace_bytes(word);
-      word = folded(word, spaces);
-    }
-    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
-    previous_space = spaces >> 56;
-    hasher.add_word(word);
+  // Sixteen bytes at a time while sixteen are left.
+  byte_vector previous = ~byte_vector{};  // leading whitespace is dropped
+  const int32_t whole_blocks = length & ~15;
+  for (at = 0; at != whole_blocks; at += 16) {
+    byte_vector v;
+    std::memcpy(&v, text + at, sizeof v);
+    const byte_vector lanes = whitespace_lanes(v);
+    const word_pair dropped = words_of(after_whitespace(lanes, previous));
+    if ((dropped.low | dropped.high) != 0) return false;
+    previous = lanes;
+    const word_pair words = words_of((v & ~lanes) | (lanes & 0x20));
+    hasher.add_word(words.low);
+    hasher.add_word(words.high);
   }
-  // The last 0 to 7 bytes of the message.
+  // The last 0 to 15 bytes of the message, with zero bytes above them,
+  // which are no whitespace.
   const int32_t count = length - at;
-  uint64_t word = 0;
   if (count > 0) {
-    word = read_tail(text, at, length);
-    // The cheaper test as for whole words, on the text's bytes only: the
-    // zero bytes above them would count as below 0x20.
-    const uint64_t inside = top_bits >> (64 - 8 * count);
-    auto [below_space, spaces] = plain_spaces(word);
-    below_space &= inside;
-    spaces &= inside;
-    if (below_space != 0) {
-      spaces = whitespace_bytes(word);
-      word = folded(word, spaces);
+    const uint64_t low = count >= 8 ? read64(text + at) : read_tail(text, at, length);
+    const uint64_t high = count > 8 ? read_tail(text, at + 8, length) : 0;
+    const auto v = reinterpret_cast<byte_vector>(little_endian_words(low, high));
+    const byte_vector lanes = whitespace_lanes(v);
+    const word_pair dropped = words_of(after_whitespace(lanes, previous));
+    if ((dropped.low | dropped.high) != 0) return false;
+    const word_pair words = words_of((v & ~lanes) | (lanes & 0x20));
+    if (count >= 8) {
+      hasher.add_word(words.low);
+      hasher.add(words.high, count - 8);
+    } else {
+      hasher.add(words.low, count);
     }
-    if ((spaces & ((spaces << 8) | previous_space)) != 0) return false;
   }
-  hasher.add(word, count);
   hasher.add(suffix.bytes, suffix.length);
   value = hasher.end();
   return true;
@@ -424,7 +547,8 @@ bool hash_in_one_pass(const char *message, int32_t message_length, int32_t plura
                       const unsigned char *key, int32_t used, uint32_t &value) {
   const auto *text = reinterpret_cast<const unsigned char *>(message);
   int32_t length = message_length > 0 ? message_length : 0;
-  while (length > 0 && is_space(text[length - 1])) --length;
+  // Most messages end in a byte above 0x20, which is no whitespace.
+  while (length > 0 && text[length - 1] <= 0x20 && is_space(text[length - 1])) --length;
   return hash_unchanged_length<after_context>(text, length, plural_index, key, used, value);
 }
 
@@ -461,12 +585,17 @@ bool hash_in_one_pass(const char *message, int32_t message_length, int32_t plura
 // Well inside the buffer no limit can bite, so a message that folding leaves
 // as long as it is needs no key string built; one that it shortens is folded
 // into the buffer after all. Without a context the buffer is not even needed
-// for that, and look-ups of such messages, the most, never set it up.
+// for that, and look-ups of such messages, the most, never set it up. A
+// message that starts with whitespace is always shortened (or all
+// whitespace, which the buffer's way keys alike), and goes there at once,
+// as does one that starts with any other byte up to 0x20: a cheaper test,
+// and both ways give the same key.
 uint32_t key_hash(const char *message, int32_t message_length, const char *context,
                   int32_t context_length, int32_t plural_index) {
   if (message == nullptr) return 0;
   uint32_t value;
   if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4 &&
+      (message_length <= 0 || static_cast<unsigned char>(message[0]) > 0x20) &&
       hash_in_one_pass<false>(message, message_length, plural_index, nullptr, 0, value))
     return value;
   return key_in_buffer(message, message_length, context, context_length, plural_index);
