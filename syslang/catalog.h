@@ -40,15 +40,7 @@ struct catalog_hit {
   const index_entry *entry;
 };
 
-// Singular look-up (catalog_lookup.h). On 0, *hit holds the entry found.
-inline int catalog_translate(const char *message, int32_t message_length, const char *context,
-                             int32_t context_length, catalog_hit *hit);
-
-// Plural look-up (catalog_lookup.h). On 0, *hit holds the entry found, or no archive when none
-// has the key: the text is then the singular passed in for n == 1 and the
-// plural otherwise.
-inline int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
-                              const char *context, int32_t context_length, catalog_hit *hit);
+// The singular and plural look-ups are inline, in catalog_lookup.h.
 
 using catalog_entry_fn = void (*)(uint32_t key, const char *value, uint32_t value_length,
                                   void *user);

@@ -25,14 +25,11 @@ struct text {
 
 // The look-up handlers run for every text a page shows: they read their
 // arguments in place, as the interpreter's header lays values out, rather
-// than through its accessor functions (fetch_arg, ucv_type, _ucv_string_get,
+// than through its accessor functions (ucv_type, _ucv_string_get,
 // ucv_string_length), with the same outcome. A value whose two low bits are
 // not zero holds itself (a string of up to 6 bytes among them, its length
 // in the low byte above the tag); a null pointer is null; any other value
 // points to a header that tells its type.
-uc_value_t *arg_in_place(uc_vm_t *vm, size_t nargs, size_t i) {
-  return i < nargs ? vm->stack.entries[vm->stack.count - nargs + i] : nullptr;
-}
 
 uc_type_t type_in_place(uc_value_t *v) {
   const auto tag = uc_type_t(uintptr_t(v) & 3);
@@ -153,8 +150,8 @@ uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
 
 // The result is the entry's kept string (results.h).
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *message = arg_in_place(vm, nargs, 0);
-  uc_value_t *context = arg_in_place(vm, nargs, 1);
+  uc_value_t *message = fetch_arg(vm, nargs, 0);
+  uc_value_t *context = fetch_arg(vm, nargs, 1);
   text c;
   if (type_in_place(message) != UC_STRING || !optional_text(&context, c)) return nullptr;
   text m = string_text(&message);
@@ -166,10 +163,10 @@ uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
 // As translate; without a translation the singular or plural passed in is
 // the result, as the same string with a reference added.
 uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *count = arg_in_place(vm, nargs, 0);
-  uc_value_t *singular = arg_in_place(vm, nargs, 1);
-  uc_value_t *plural = arg_in_place(vm, nargs, 2);
-  uc_value_t *context = arg_in_place(vm, nargs, 3);
+  uc_value_t *count = fetch_arg(vm, nargs, 0);
+  uc_value_t *singular = fetch_arg(vm, nargs, 1);
+  uc_value_t *plural = fetch_arg(vm, nargs, 2);
+  uc_value_t *context = fetch_arg(vm, nargs, 3);
   text c;
   if (type_in_place(singular) != UC_STRING || type_in_place(plural) != UC_STRING ||
       !optional_text(&context, c))

@@ -23,6 +23,7 @@ namespace syslang {
   return false;
 }
 
+// Singular look-up. On 0, *hit holds the entry found.
 inline int catalog_translate(const char *message, int32_t message_length, const char *context,
                              int32_t context_length, catalog_hit *hit) {
   if (message == nullptr || active_catalog == nullptr) return -2;
@@ -31,6 +32,9 @@ inline int catalog_translate(const char *message, int32_t message_length, const 
   return find_entry(active_catalog, key, hit) ? 0 : -1;
 }
 
+// Plural look-up. On 0, *hit holds the entry found, or no archive when none
+// has the key: the text is then the singular passed in for n == 1 and the
+// plural otherwise.
 inline int catalog_ntranslate(int32_t n, const char *singular, int32_t singular_length,
                               const char *context, int32_t context_length, catalog_hit *hit) {
   if (singular == nullptr || active_catalog == nullptr) return -2;

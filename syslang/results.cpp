@@ -17,10 +17,6 @@ size_t string_cost(uint32_t length) { return sizeof(uc_string_t) + length + 1 + 
 // inside the value.
 bool held_in_value(uint32_t length) { return length + 1 < sizeof(void *); }
 
-uc_value_t *new_string(const char *value, uint32_t length) {
-  return ucv_string_new_length(value, length);
-}
-
 // The first kept result of an archive makes its table; false when memory
 // ran out (then nothing is kept for it).
 [[gnu::noinline]] bool add_table(catalog_archive *a) {
@@ -35,9 +31,9 @@ uc_value_t *new_entry_result(catalog_archive *a, const index_entry *e) {
   const uint32_t length = entry_value_length(e);
   const bool inside = held_in_value(length);
   if (!inside && result_bytes + string_cost(length) > result_budget)
-    return new_string(value, length);
-  if (a->results == nullptr && !add_table(a)) return new_string(value, length);
-  uc_value_t *kept = new_string(value, length);
+    return ucv_string_new_length(value, length);
+  if (a->results == nullptr && !add_table(a)) return ucv_string_new_length(value, length);
+  uc_value_t *kept = ucv_string_new_length(value, length);
   if (!inside) result_bytes += string_cost(length);
   a->results[e - a->index] = kept;
   return ucv_get(kept);
