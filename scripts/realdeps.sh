@@ -44,18 +44,19 @@ case "$flavor" in
   *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl)" >&2; exit 2 ;;
 esac
 
-field() {  # field NAME INDEX
-  local s
+# info NAME INDEX: field INDEX (1 archive stem, 2 upstream, 3 commit) of a source.
+info() {
+  local s name=$1 index=$2
   for s in "${sources[@]}"; do
+    # shellcheck disable=SC2086  # the fields are words
     set -- $s
-    if [ "$1" = "$name_" ]; then
-      shift "$idx_"
+    if [ "$1" = "$name" ]; then
+      shift "$index"
       echo "$1"
       return
     fi
   done
 }
-info() { name_=$1 idx_=$2 field; }
 
 missing=()
 for p in "${parts[@]}"; do
@@ -99,10 +100,10 @@ runpath=(-DCMAKE_INSTALL_RPATH="$prefix/lib" -DCMAKE_BUILD_WITH_INSTALL_RPATH=OF
 case "$flavor" in
   native) cmake_args+=("${runpath[@]}") ;;
   asan)
-    cflags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -D_GNU_SOURCE="
-    cmake_args+=("${runpath[@]}" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
-                 -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined
-                 -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined)
+    sanitize="-fsanitize=address,undefined"
+    cflags="-O1 -g -fno-omit-frame-pointer $sanitize -fno-sanitize-recover=all -D_GNU_SOURCE="
+    cmake_args+=("${runpath[@]}" "-DCMAKE_EXE_LINKER_FLAGS=$sanitize"
+                 "-DCMAKE_SHARED_LINKER_FLAGS=$sanitize" "-DCMAKE_MODULE_LINKER_FLAGS=$sanitize")
     ;;
   aarch64 | aarch64-musl)
     triple=aarch64-linux-gnu
@@ -124,7 +125,7 @@ case "$flavor" in
       cmake_args+=(-DCMAKE_FIND_ROOT_PATH="$prefix")
       export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
     fi
-    export PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=
+    export PKG_CONFIG_PATH='' PKG_CONFIG_SYSROOT_DIR=''
     ;;
 esac
 
@@ -134,13 +135,12 @@ build() {  # build NAME CMAKE_ARGS...
   dir=$out/src/$(info "$name" 1)
   tar -xzf "$archives/$(info "$name" 1).tar.gz" -C "$out/src"
   echo "--- $name"
-  cmake -S "$dir" -B "$out/obj/$name" "${cmake_args[@]}" "$@" >"$out/obj/$name.log" 2>&1 &&
-    cmake --build "$out/obj/$name" -j2 >>"$out/obj/$name.log" 2>&1 &&
-    cmake --install "$out/obj/$name" >>"$out/obj/$name.log" 2>&1 || {
+  if ! { cmake -S "$dir" -B "$out/obj/$name" "${cmake_args[@]}" "$@" &&
+         cmake --build "$out/obj/$name" -j2 && cmake --install "$out/obj/$name"; } >"$out/obj/$name.log" 2>&1; then
     tail -n 40 "$out/obj/$name.log" >&2
     echo "realdeps.sh: building $name failed (log: $out/obj/$name.log)" >&2
     exit 1
-  }
+  fi
 }
 
 has() { [[ " ${parts[*]} " == *" $1 "* ]]; }
@@ -154,14 +154,13 @@ has ubus && build ubus -DCMAKE_C_FLAGS="$cflags" -DBUILD_LUA=OFF -DBUILD_EXAMPLE
 # ucode defines _GNU_SOURCE as 1 itself; its configure checks look for the
 # bus headers in the prefix.
 ucode_flags="${cflags/-D_GNU_SOURCE=/-D_GNU_SOURCE} -I$prefix/include"
-socket=ON
 if [ "$flavor" = aarch64-musl ]; then
   # musl's include path lacks the kernel headers that the socket module needs.
   ucode_flags+=" -idirafter /usr/aarch64-linux-gnu/include"
 fi
 build ucode -DCMAKE_C_FLAGS="$ucode_flags" -DFS_SUPPORT=ON -DMATH_SUPPORT=ON -DSTRUCT_SUPPORT=ON \
-  -DUCI_SUPPORT=ON -DUBUS_SUPPORT=$ubus -DULOOP_SUPPORT=ON -DNL80211_SUPPORT=OFF -DRTNL_SUPPORT=OFF \
-  -DZLIB_SUPPORT=OFF -DDIGEST_SUPPORT=OFF -DSOCKET_SUPPORT=$socket
+  -DUCI_SUPPORT=ON -DUBUS_SUPPORT="$ubus" -DULOOP_SUPPORT=ON -DNL80211_SUPPORT=OFF -DRTNL_SUPPORT=OFF \
+  -DZLIB_SUPPORT=OFF -DDIGEST_SUPPORT=OFF
 has rpcd && build rpcd -DCMAKE_C_FLAGS="$cflags" -DIWINFO_SUPPORT=OFF -DRPCSYS_SUPPORT=OFF
 has uhttpd && build uhttpd -DCMAKE_C_FLAGS="$cflags -Wno-error=stringop-overread" -DTLS_SUPPORT=OFF \
   -DLUA_SUPPORT=OFF -DUBUS_SUPPORT=ON -DUCODE_SUPPORT=ON -DCMAKE_MODULE_LINKER_FLAGS=-L"$prefix/lib"
