@@ -10,6 +10,10 @@
 #                 reported too
 #   aarch64       libubox, uci and the interpreter for 64-bit Arm with glibc
 #   aarch64-musl  json-c, libubox, uci and the interpreter for 64-bit Arm with musl
+#   armhf         json-c, libubox, uci and the interpreter for 32-bit Arm (hard
+#                 float) with musl
+#   mips          json-c, libubox, uci and the interpreter for 32-bit big-endian
+#                 MIPS with glibc, built with 64-bit file offsets
 # OUT_DIR defaults to build/realdeps/FLAVOR; the prefix is OUT_DIR/prefix.
 #
 # The archives come from $ROUTER_REALDEPS_DIR (default ../shared/realdeps beside
@@ -40,8 +44,8 @@ sources=(
 case "$flavor" in
   native) parts=(libubox uci ubus ucode rpcd uhttpd) ;;
   asan | aarch64) parts=(libubox uci ucode) ;;
-  aarch64-musl) parts=(json-c libubox uci ucode) ;;
-  *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl)" >&2; exit 2 ;;
+  aarch64-musl | armhf | mips) parts=(json-c libubox uci ucode) ;;
+  *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl, armhf, mips)" >&2; exit 2 ;;
 esac
 
 # info NAME INDEX: field INDEX (1 archive stem, 2 upstream, 3 commit) of a source.
@@ -105,11 +109,24 @@ case "$flavor" in
     cmake_args+=("${runpath[@]}" "-DCMAKE_EXE_LINKER_FLAGS=$sanitize"
                  "-DCMAKE_SHARED_LINKER_FLAGS=$sanitize" "-DCMAKE_MODULE_LINKER_FLAGS=$sanitize")
     ;;
-  aarch64 | aarch64-musl)
-    triple=aarch64-linux-gnu
-    [ "$flavor" = aarch64 ] || triple=aarch64-linux-musl
-    cflags="-O2 -g -mno-outline-atomics -D_GNU_SOURCE="
-    cmake_args+=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64
+  aarch64 | aarch64-musl | armhf | mips)
+    case "$flavor" in
+      aarch64) triple=aarch64-linux-gnu ;;
+      aarch64-musl) triple=aarch64-linux-musl ;;
+      armhf) triple=arm-linux-musleabihf ;;
+      mips) triple=mips-linux-gnu ;;
+    esac
+    case "$flavor" in
+      # Without it gcc calls a libgcc helper that needs __getauxval, which
+      # musl does not have.
+      aarch64*) cflags="-O2 -g -mno-outline-atomics -D_GNU_SOURCE=" ;;
+      # A 32-bit glibc gives 32-bit file offsets and inode numbers unless
+      # asked: its readdir then fails with EOVERFLOW on a file system that
+      # hands out 64-bit directory offsets (ext4 under qemu-user), and stat
+      # on a large file system alike. musl's are always 64-bit.
+      mips) cflags="-O2 -g -D_FILE_OFFSET_BITS=64 -D_GNU_SOURCE=" ;;
+    esac
+    cmake_args+=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="${triple%%-*}"
                  -DCMAKE_C_COMPILER="$triple-gcc"
                  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
                  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
@@ -122,6 +139,8 @@ case "$flavor" in
                    -DCMAKE_LIBRARY_ARCHITECTURE=aarch64-linux-gnu)
       export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig
     else
+      # json-c is built here too: Debian has none for these C libraries
+      # (musl) or this architecture (big-endian MIPS).
       cmake_args+=(-DCMAKE_FIND_ROOT_PATH="$prefix")
       export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
     fi
@@ -154,10 +173,11 @@ has ubus && build ubus -DCMAKE_C_FLAGS="$cflags" -DBUILD_LUA=OFF -DBUILD_EXAMPLE
 # ucode defines _GNU_SOURCE as 1 itself; its configure checks look for the
 # bus headers in the prefix.
 ucode_flags="${cflags/-D_GNU_SOURCE=/-D_GNU_SOURCE} -I$prefix/include"
-if [ "$flavor" = aarch64-musl ]; then
+case "$flavor" in
   # musl's include path lacks the kernel headers that the socket module needs.
-  ucode_flags+=" -idirafter /usr/aarch64-linux-gnu/include"
-fi
+  aarch64-musl) ucode_flags+=" -idirafter /usr/aarch64-linux-gnu/include" ;;
+  armhf) ucode_flags+=" -idirafter /usr/arm-linux-gnueabihf/include" ;;
+esac
 build ucode -DCMAKE_C_FLAGS="$ucode_flags" -DFS_SUPPORT=ON -DMATH_SUPPORT=ON -DSTRUCT_SUPPORT=ON \
   -DUCI_SUPPORT=ON -DUBUS_SUPPORT="$ubus" -DULOOP_SUPPORT=ON -DNL80211_SUPPORT=OFF -DRTNL_SUPPORT=OFF \
   -DZLIB_SUPPORT=OFF -DDIGEST_SUPPORT=OFF

@@ -1,0 +1,34 @@
+# Cross build for 32-bit big-endian MIPS Linux with Debian's mips-linux-gnu
+# toolchain and glibc (Debian has no musl for it). Programs built here run on
+# the build machine through qemu user emulation, with the C library taken
+# from the cross sysroot.
+#
+# Built and tested as the musl targets are (aarch64-linux-musl.cmake): only
+# the deliverables and the simulator, linked by the C driver so that any
+# reference to the C++ runtime fails the link, tested by the drivers and
+# tools of a native build (ROUTER_HOST_BUILD).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR mips)
+
+set(ROUTER_TARGET_TRIPLE mips-linux-gnu)
+set(ROUTER_TARGET_SYSROOT /usr/${ROUTER_TARGET_TRIPLE})
+set(ROUTER_TARGET_CXX_RUNTIME OFF)
+
+set(CMAKE_C_COMPILER ${ROUTER_TARGET_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${ROUTER_TARGET_TRIPLE}-g++)
+
+# 64-bit file offsets and inode numbers, as the router libraries of this
+# target are built (scripts/realdeps.sh): a 32-bit glibc's readdir otherwise
+# fails with EOVERFLOW on a file system with 64-bit directory offsets, and
+# its stat and statvfs on large files and file systems.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+include(${CMAKE_CURRENT_LIST_DIR}/c-driver-link.cmake)
+
+set(CMAKE_FIND_ROOT_PATH ${ROUTER_TARGET_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mips -L ${ROUTER_TARGET_SYSROOT})
