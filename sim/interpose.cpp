@@ -92,15 +92,15 @@ int __openat64_2(int dirfd, const char *path, int flags) { return open_at(dirfd,
 FILE *fopen64(const char *path, const char *how) { return open_stream(path, how); }
 int stat64(const char *path, struct stat64 *st) {
   path_buffer buf;
-  return real().stat(map_path(path, buf), reinterpret_cast<struct stat *>(st));
+  return real().stat64(map_path(path, buf), st);
 }
 int lstat64(const char *path, struct stat64 *st) {
   path_buffer buf;
-  return real().lstat(map_path(path, buf), reinterpret_cast<struct stat *>(st));
+  return real().lstat64(map_path(path, buf), st);
 }
 int fstatat64(int dirfd, const char *path, struct stat64 *st, int flags) {
   path_buffer buf;
-  return real().fstatat(dirfd, map_path(path, buf), reinterpret_cast<struct stat *>(st), flags);
+  return real().fstatat64(dirfd, map_path(path, buf), st, flags);
 }
 #endif
 

@@ -31,6 +31,11 @@ real_libc resolve() {
   bind(r.stat, "stat");
   bind(r.lstat, "lstat");
   bind(r.fstatat, "fstatat");
+#ifdef __GLIBC__
+  bind(r.stat64, "stat64");
+  bind(r.lstat64, "lstat64");
+  bind(r.fstatat64, "fstatat64");
+#endif
   return r;
 }
 

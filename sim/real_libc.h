@@ -33,6 +33,13 @@ struct real_libc {
   int (*stat)(const char *, struct stat *);
   int (*lstat)(const char *, struct stat *);
   int (*fstatat)(int, const char *, struct stat *, int);
+#ifdef __GLIBC__
+  // glibc's large-file variants: on a 32-bit machine their structure is not
+  // the plain one's.
+  int (*stat64)(const char *, struct stat64 *);
+  int (*lstat64)(const char *, struct stat64 *);
+  int (*fstatat64)(int, const char *, struct stat64 *, int);
+#endif
 };
 
 // Resolved on first use; never fails (a missing symbol aborts the process,
