@@ -2,7 +2,7 @@
 // system says through another way: /proc, the password files, the
 // interpreter's own fs module, which call the same C library at run time.
 // (uname has a test of its own.)
-import { eq, ok, note, done } from "expect";
+import { eq, ok, note, skip, done } from "expect";
 import { statvfs, sysinfo, kill, getuid, setuid, getgid, setgid, crypt, getpwnam, getspnam, hash }
 	from "syslang";
 import * as fs from "fs";
@@ -47,13 +47,20 @@ eq(statvfs(1), null, "statvfs of a number");
 
 // sysinfo: memory and swap as /proc/meminfo counts them (kB), the uptime of
 // /proc/uptime, the slow 15-minute load of /proc/loadavg.
-const si = sysinfo();
+const si = sysinfo(), emulator = getenv("ROUTER_TEST_EMULATOR");
 eq(keys(si), [ "uptime", "loads", "totalram", "freeram", "sharedram", "bufferram", "totalswap",
 	"freeswap", "procs", "totalhigh", "freehigh", "mem_unit" ], "sysinfo keys, in order");
-eq(si.totalram * si.mem_unit, +proc_fields("/proc/meminfo", "MemTotal:")[0] * 1024,
-	"sysinfo totalram");
-eq(si.totalswap * si.mem_unit, +proc_fields("/proc/meminfo", "SwapTotal:")[0] * 1024,
-	"sysinfo totalswap");
+// A 32-bit kernel counts memory in units large enough for its 32-bit fields;
+// the emulator hands a 32-bit machine the host's counts in bytes cut to 32
+// bits, which only their low 32 bits can confirm.
+for (let field in [ "totalram", "totalswap" ]) {
+	const bytes = +proc_fields("/proc/meminfo", field == "totalram" ? "MemTotal:" : "SwapTotal:")[0] * 1024;
+	if (emulator && si.mem_unit == 1 && bytes > 4294967295 && si[field] <= 4294967295) {
+		skip(`sysinfo ${field}`, `under the emulator (${emulator}) it is the host's ${bytes} cut to 32 bits`);
+		eq(si[field], bytes % 4294967296, `sysinfo ${field}: the low 32 bits of the host's`);
+	} else
+		eq(si[field] * si.mem_unit, bytes, `sysinfo ${field}`);
+}
 ok(si.freeram <= si.totalram && si.freeswap <= si.totalswap, "sysinfo free within total");
 ok(near(si.uptime, int(+split(fs.readfile("/proc/uptime"), " ")[0]), 2), "sysinfo uptime");
 eq(length(si.loads), 3, "three load averages");
@@ -100,12 +107,18 @@ if (fs.access("/etc/shadow", "r")) {
 }
 eq(getspnam("no-such-user-here"), null, "getspnam of an unknown user");
 
-// crypt: glibc keeps it in libcrypt.so.1, part of every Debian system; any
-// other C library (musl) in libc itself, where its dynamic symbols tell.
+// crypt: glibc keeps it in libcrypt.so.1, which the loader finds beside the C
+// library or in the directories of its machine (Debian's libcrypt1 for the
+// build machine and arm64; the cross sysroot of big-endian MIPS has none);
+// any other C library (musl) in libc itself, where its dynamic symbols tell.
 function libc_has_crypt() {
 	const maps = fs.readfile("/proc/self/maps");
-	if (match(maps, /\/libc\.so\.6\n/))
-		return true;
+	const glibc = match(maps, /\s(\/\S*)\/libc\.so\.6\n/);
+	if (glibc) {
+		const machine = match(glibc[1], /[^\/]+-linux-gnu[^\/]*/);
+		const places = machine ? [ glibc[1], `/lib/${machine[0]}`, `/usr/lib/${machine[0]}` ] : [ glibc[1] ];
+		return length(filter(places, (dir) => fs.access(`${dir}/libcrypt.so.1`))) > 0;
+	}
 	const libc = match(maps, /\s(\/\S*(\/libc\.so|\/ld-musl-\S*))\n/);
 	if (!ok(libc, "the C library is among the mapped files"))
 		return false;
