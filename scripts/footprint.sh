@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Footprint of the router deliverables in one build directory (glibc or musl,
-# x86-64 or aarch64).
+# Footprint of the router deliverables in one build directory (glibc or musl;
+# x86-64, aarch64, 32-bit Arm or big-endian 32-bit MIPS).
 #  - Check: each deliverable's dynamic section needs only libc (psectl also
 #    libuci, whose soname carries no version: libuci.so), no undefined
 #    dynamic symbol comes from the C++ runtime or the unwinder (a plug-in
@@ -17,6 +17,8 @@ limit=32768
 machine=$(readelf -h "${files[0]}" | sed -n 's/^ *Machine: *//p')
 case "$machine" in
   *AArch64*) tools=aarch64-linux-gnu- arch=aarch64 ;;
+  ARM) tools=arm-linux-gnueabihf- arch=armhf ;;
+  MIPS*) tools=mips-linux-gnu- arch=mips ;;
   *) tools="" arch=x86-64 ;;
 esac
 # musl's C library is libc.so (its loader names the program's interpreter).
