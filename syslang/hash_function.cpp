@@ -7,8 +7,8 @@
 namespace syslang {
 
 uc_value_t *fn_hash(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *text = fetch_arg(vm, nargs, 0);
-  uc_value_t *seed = fetch_arg(vm, nargs, 1);
+  uc_value_t *text = uc_fn_arg(0);
+  uc_value_t *seed = uc_fn_arg(1);
   const bool has_seed = ucv_type(seed) != UC_NULL;
   if (!is_string(text) || (has_seed && !is_integer(seed))) return nullptr;
 

@@ -21,7 +21,7 @@ void add_text(uc_value_t *obj, const char *key, const char *text) {
 }  // namespace
 
 uc_value_t *fn_statvfs(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *path = fetch_arg(vm, nargs, 0);
+  uc_value_t *path = uc_fn_arg(0);
   if (!is_string(path)) return nullptr;
 
   struct statvfs st;

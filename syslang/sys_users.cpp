@@ -44,8 +44,8 @@ void add_i64(uc_value_t *obj, const char *key, int64_t value) {
 }  // namespace
 
 uc_value_t *fn_crypt(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *key = fetch_arg(vm, nargs, 0);
-  uc_value_t *setting = fetch_arg(vm, nargs, 1);
+  uc_value_t *key = uc_fn_arg(0);
+  uc_value_t *setting = uc_fn_arg(1);
   if (!is_string(key) || !is_string(setting)) return nullptr;
 
   crypt_function fn = resolve_crypt();
@@ -58,7 +58,7 @@ uc_value_t *fn_crypt(uc_vm_t *vm, size_t nargs) {
 }
 
 uc_value_t *fn_getpwnam(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *name = fetch_arg(vm, nargs, 0);
+  uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
   const struct passwd *pw = getpwnam(_ucv_string_get(&name));
@@ -76,7 +76,7 @@ uc_value_t *fn_getpwnam(uc_vm_t *vm, size_t nargs) {
 }
 
 uc_value_t *fn_getspnam(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *name = fetch_arg(vm, nargs, 0);
+  uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
   const struct spwd *sp = getspnam(_ucv_string_get(&name));
