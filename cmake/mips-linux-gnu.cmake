@@ -21,14 +21,16 @@ set(CMAKE_CXX_COMPILER ${ROUTER_TARGET_TRIPLE}-g++)
 # target are built (scripts/realdeps.sh): a 32-bit glibc's readdir otherwise
 # fails with EOVERFLOW on a file system with 64-bit directory offsets, and
 # its stat and statvfs on large files and file systems.
-# MIPS16e code, as firmware for the MIPS32 cores of routers is built: the
-# 32-bit instruction set alone leaves syslang.so's text and data at about
-# 42 KB, far above the 32 KiB that a deliverable may take.
+# Built for size: MIPS16e code, as firmware for the MIPS32 cores of routers
+# is built, and syslang's key code and look-up path at -Os like the rest
+# (syslang/CMakeLists.txt). With the 32-bit instruction set and those parts
+# at -O2, syslang.so's text and data took 42,787 bytes, far above the 32 KiB
+# that a deliverable may take: this target has no 16-byte vector registers,
+# so the key code's sixteen-byte folding becomes byte-wise code, which -O2
+# inlines into each of its callers (19.9 KB of the key code's text).
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -mips16")
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -mips16")
-# No 16-byte vector registers: the key code's sixteen-byte folding becomes
-# byte-wise code, which -O2 inlines into each of its callers (syslang/).
-set(ROUTER_KEY_CODE_FOR_SIZE ON)
+set(ROUTER_TARGET_SIZE_FIRST ON)
 include(${CMAKE_CURRENT_LIST_DIR}/c-driver-link.cmake)
 
 set(CMAKE_FIND_ROOT_PATH ${ROUTER_TARGET_SYSROOT})
