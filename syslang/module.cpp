@@ -1,7 +1,10 @@
 // Module entry: the interpreter calls uc_module_entry once with its VM and
 // the module's scope object, which then receives every script function.
-#include "module.h"
+#include <stdio.h>
+
 #include "handlers.h"
+#include "in_place_check.h"
+#include "module.h"
 
 namespace syslang {
 namespace {
@@ -29,6 +32,14 @@ constexpr uc_function_list_t module_functions[] = {
     {"statvfs", fn_statvfs},
 };
 
+// The look-ups as they replace their rows where this interpreter's values
+// are not what reading in place takes them for (in_place_check.h): the texts
+// stay right, at the accessors' cost.
+constexpr uc_function_list_t lookups_by_accessors[] = {
+    {"translate", fn_translate_by_accessors},
+    {"ntranslate", fn_ntranslate_by_accessors},
+};
+
 }  // namespace
 
 }  // namespace syslang
@@ -41,8 +52,14 @@ extern "C" {
 }
 
 extern "C" __attribute__((weak)) void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
-  (void)vm;
-  using syslang::module_functions;
+  using namespace syslang;
   uc_function_list_register(scope, module_functions);
+  if (const char *what = in_place_disagreement(vm, interpreter_accessors)) {
+    uc_function_list_register(scope, lookups_by_accessors);
+    fprintf(stderr,
+            "syslang: this interpreter lays out %s otherwise than the module was built for; "
+            "translate and ntranslate read their arguments through its functions\n",
+            what);
+  }
 }
 #pragma GCC visibility pop
