@@ -26,6 +26,13 @@ command -v npm >/dev/null || packages+=(npm)
 # loader, and the compiler driver aarch64-linux-musl-gcc (the aarch64-musl
 # preset and the router libraries built for it).
 packages+=(musl-dev:arm64)
+# 32-bit Arm with musl (the armhf preset): musl's armhf package and driver,
+# and Debian's armhf g++ that compiles C++ against musl's headers there.
+packages+=(musl-dev:armhf g++-arm-linux-gnueabihf)
+# 32-bit big-endian MIPS with glibc (the mips preset): Debian's cross
+# toolchain and C library; json-c is built from source with the router's
+# libraries.
+packages+=(g++-mips-linux-gnu libc6-dev-mips-cross)
 
 packages+=("$@")
 
@@ -36,8 +43,11 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  # The emulated aarch64 tests load the target's libcrypt from the arm64 archive.
-  dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
+  # The emulated aarch64 tests load the target's libcrypt from the arm64
+  # archive; musl for 32-bit Arm comes from the armhf one.
+  for arch in arm64 armhf; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+  done
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

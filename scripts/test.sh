@@ -4,7 +4,8 @@
 # 64-bit Arm cross build with the whole suite under qemu user emulation, the
 # routers' own target (64-bit Arm with musl: the deliverables and the
 # simulator, tested under qemu by the normal build's drivers and in the musl
-# interpreter), a valgrind memcheck pass over the psectl black-box tests and
+# interpreter), the same for 32-bit Arm with musl and for 32-bit big-endian
+# MIPS with glibc, a valgrind memcheck pass over the psectl black-box tests and
 # the module tests, the footprint checks of the deliverables of every target,
 # and a short run of every fuzz target. Each stage reports how long it took.
 set -euo pipefail
@@ -42,10 +43,13 @@ footprint() {
   bash scripts/footprint.sh build/default
   bash scripts/footprint.sh build/aarch64
   bash scripts/footprint.sh build/aarch64-musl
+  bash scripts/footprint.sh build/armhf
+  bash scripts/footprint.sh build/mips
 }
 
-# aarch64-musl runs the default build's test drivers and tools: after default.
-for p in default asan aarch64 aarch64-musl; do
+# aarch64-musl, armhf and mips run the default build's test drivers and
+# tools: after default.
+for p in default asan aarch64 aarch64-musl armhf mips; do
   stage "$p: configure, build, test" preset "$p"
 done
 # The sources as .clang-format and .clang-tidy want them (lint reads the
