@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the router's own libraries and services from their upstream source
 # archives into one prefix, the way a firmware build does:
-#   json-c (musl only), libubox, uci, ubus, ucode, rpcd, uhttpd.
+#   json-c (musl and MIPS), libubox, uci, ubus, ucode, rpcd, uhttpd.
 #
 # Usage: scripts/realdeps.sh FLAVOR [OUT_DIR]
 #   native        the build machine, everything (the tests start the daemons)
@@ -10,10 +10,10 @@
 #                 reported too
 #   aarch64       libubox, uci and the interpreter for 64-bit Arm with glibc
 #   aarch64-musl  json-c, libubox, uci and the interpreter for 64-bit Arm with musl
-#   armhf         json-c, libubox, uci and the interpreter for 32-bit Arm (hard
-#                 float) with musl
-#   mips          json-c, libubox, uci and the interpreter for 32-bit big-endian
-#                 MIPS with glibc, built with 64-bit file offsets
+#   armhf         json-c, libubox, uci, the bus and the interpreter for 32-bit
+#                 Arm (hard float) with musl
+#   mips          json-c, libubox, uci, the bus and the interpreter for 32-bit
+#                 big-endian MIPS with glibc, built with 64-bit file offsets
 # OUT_DIR defaults to build/realdeps/FLAVOR; the prefix is OUT_DIR/prefix.
 #
 # The archives come from $ROUTER_REALDEPS_DIR (default ../shared/realdeps beside
@@ -43,8 +43,8 @@ sources=(
 
 case "$flavor" in
   native) parts=(libubox uci ubus ucode rpcd uhttpd) ;;
-  asan | aarch64) parts=(libubox uci ucode) ;;
-  aarch64-musl | armhf | mips) parts=(json-c libubox uci ucode) ;;
+  asan | aarch64) parts=(libubox uci ubus ucode) ;;
+  aarch64-musl | armhf | mips) parts=(json-c libubox uci ubus ucode) ;;
   *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl, armhf, mips)" >&2; exit 2 ;;
 esac
 
