@@ -2,10 +2,10 @@
 // by this build's module, which on a cross build runs on another machine:
 // 32-bit, big-endian, with another C library. Every key the compiler made
 // must be the key the module makes of the same text written any way that
-// folds to it, along each of the key code's paths (in one pass, with and
-// without a context; folded sixteen, eight and one byte at a time; runs of
-// whitespace skipped); the archive reader finds every entry of a large
-// host-built index; plural rules see counts near 2^31 and 2^32 as 32-bit
+// folds to it: messages of every length up to 40 bytes and around the key
+// buffer's 4,096, with and without contexts, whitespace of every kind and
+// run length at every offset, at either end or inside; the archive reader
+// finds every entry of a large host-built index; plural rules see counts near 2^31 and 2^32 as 32-bit
 // numbers; and texts of every length that the interpreter may keep inside a
 // value (up to 6 bytes on a 64-bit machine, 2 on a 32-bit one) come and go
 // unchanged.
