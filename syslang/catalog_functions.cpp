@@ -164,7 +164,9 @@ uc_value_t *ntranslate(uc_vm_t *vm, size_t nargs) {
 }  // namespace
 
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) { return translate<read_in_place>(vm, nargs); }
-uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) { return ntranslate<read_in_place>(vm, nargs); }
+uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
+  return ntranslate<read_in_place>(vm, nargs);
+}
 uc_value_t *fn_translate_by_accessors(uc_vm_t *vm, size_t nargs) {
   return translate<read_by_accessors>(vm, nargs);
 }

@@ -72,7 +72,8 @@ const char *in_place_disagreement(uc_vm_t *vm, const value_accessors &a) {
   constexpr size_t nargs = sizeof args / sizeof args[0];
   for (uc_value_t *v : args) uc_vm_stack_push(vm, v);
   bool same = arg_in_place(vm, nargs, nargs) == nullptr;
-  for (size_t i = 0; i < nargs; ++i) same = same && arg_in_place(vm, nargs, i) == a.stack_peek(vm, nargs - 1 - i);
+  for (size_t i = 0; i < nargs; ++i)
+    same = same && arg_in_place(vm, nargs, i) == a.stack_peek(vm, nargs - 1 - i);
   for (size_t i = 0; i < nargs; ++i) ucv_put(uc_vm_stack_pop(vm));
   return same ? nullptr : "the arguments of a call";
 }

@@ -42,7 +42,8 @@ TEST_F(ModuleTest, InPlaceCheckNamesWhatAnotherLayoutReadsOtherwise) {
   // A long string is one the interpreter keeps in a value of its own on every
   // machine; on a 32-bit machine a 6-byte string is one too.
   const char *first_long = sizeof(void *) == 8 ? "a long string" : "a 6-byte string";
-  const char *first_large = sizeof(void *) == 8 ? "the largest integer" : "an integer above 32 bits";
+  const char *first_large =
+      sizeof(void *) == 8 ? "the largest integer" : "an integer above 32 bits";
   struct Case {
     const char *layout;
     value_accessors accessors;
