@@ -32,7 +32,10 @@ int64_t negative_held_integers_positive(uc_value_t *v) {
 int64_t large_integers_one_less(uc_value_t *v) {
   return ucv_int64_get(v) - (held_in_value(v) ? 0 : 1);
 }
-uc_value_t *stack_one_lower(uc_vm_t *vm, size_t offset) { return uc_vm_stack_peek(vm, offset + 1); }
+// Reads nothing below the stack: the test's VM holds only what the check pushes.
+uc_value_t *stack_one_higher(uc_vm_t *vm, size_t offset) {
+  return offset == 0 ? nullptr : uc_vm_stack_peek(vm, offset - 1);
+}
 
 TEST_F(ModuleTest, InPlaceReadingAgreesWithTheInterpreter) {
   EXPECT_EQ(in_place_disagreement(host.vm(), interpreter_accessors), nullptr);
@@ -63,7 +66,7 @@ TEST_F(ModuleTest, InPlaceCheckNamesWhatAnotherLayoutReadsOtherwise) {
        "a small negative integer"},
       {"large integers read otherwise", with(&value_accessors::integer, large_integers_one_less),
        first_large},
-      {"arguments one entry lower", with(&value_accessors::stack_peek, stack_one_lower),
+      {"arguments one entry higher", with(&value_accessors::stack_peek, stack_one_higher),
        "the arguments of a call"},
   };
   for (const Case &c : cases) {
