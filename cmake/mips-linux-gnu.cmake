@@ -3,7 +3,7 @@
 # the build machine through qemu user emulation, with the C library taken
 # from the cross sysroot.
 #
-# Built and tested as the musl targets are (aarch64-linux-musl.cmake): only
+# Built and tested as the musl targets are (musl-cross.cmake): only
 # the deliverables and the simulator, linked by the C driver so that any
 # reference to the C++ runtime fails the link, tested by the drivers and
 # tools of a native build (ROUTER_HOST_BUILD).
