@@ -91,50 +91,13 @@ uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
   return ucv_boolean_new(true);
 }
 
-namespace {
-
-// How the look-ups read their arguments: in place (args_in_place.h), or
-// through the interpreter's accessors where the module's load found the two
-// disagreeing (in_place_check.h).
-struct read_in_place {
-  static uc_value_t *arg(uc_vm_t *vm, size_t nargs, size_t i) { return arg_in_place(vm, nargs, i); }
-  static uc_type_t type(uc_value_t *v) { return type_in_place(v); }
-  static text string(uc_value_t **holder) { return text_in_place(holder); }
-  static bool optional_string(uc_value_t **holder, text &out) {
-    return optional_text_in_place(holder, out);
-  }
-  static int64_t integer(uc_value_t *v) { return integer_in_place(v); }
-};
-
-struct read_by_accessors {
-  static uc_value_t *arg(uc_vm_t *vm, size_t nargs, size_t i) { return uc_fn_arg(i); }
-  static uc_type_t type(uc_value_t *v) { return ucv_type(v); }
-  static text string(uc_value_t **holder) {
-    return {_ucv_string_get(holder), int32_t(ucv_string_length(*holder))};
-  }
-  static bool optional_string(uc_value_t **holder, text &out) {
-    switch (ucv_type(*holder)) {
-      case UC_NULL:
-        out = {nullptr, 0};
-        return true;
-      case UC_STRING:
-        out = string(holder);
-        return true;
-      default:
-        return false;
-    }
-  }
-  static int64_t integer(uc_value_t *v) { return ucv_int64_get(v); }
-};
-
 // The result is the entry's kept string (results.h).
-template <typename read>
-uc_value_t *translate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *message = read::arg(vm, nargs, 0);
-  uc_value_t *context = read::arg(vm, nargs, 1);
+uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *message = arg_in_place(vm, nargs, 0);
+  uc_value_t *context = arg_in_place(vm, nargs, 1);
   text c;
-  if (read::type(message) != UC_STRING || !read::optional_string(&context, c)) return nullptr;
-  text m = read::string(&message);
+  if (type_in_place(message) != UC_STRING || !optional_text_in_place(&context, c)) return nullptr;
+  text m = text_in_place(&message);
   catalog_hit hit;
   if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &hit) != 0) return nullptr;
   return entry_result(hit.archive, hit.entry);
@@ -142,36 +105,22 @@ uc_value_t *translate(uc_vm_t *vm, size_t nargs) {
 
 // As translate; without a translation the singular or plural passed in is
 // the result, as the same string with a reference added.
-template <typename read>
-uc_value_t *ntranslate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *count = read::arg(vm, nargs, 0);
-  uc_value_t *singular = read::arg(vm, nargs, 1);
-  uc_value_t *plural = read::arg(vm, nargs, 2);
-  uc_value_t *context = read::arg(vm, nargs, 3);
+uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
+  uc_value_t *count = arg_in_place(vm, nargs, 0);
+  uc_value_t *singular = arg_in_place(vm, nargs, 1);
+  uc_value_t *plural = arg_in_place(vm, nargs, 2);
+  uc_value_t *context = arg_in_place(vm, nargs, 3);
   text c;
-  if (read::type(singular) != UC_STRING || read::type(plural) != UC_STRING ||
-      !read::optional_string(&context, c))
+  if (type_in_place(singular) != UC_STRING || type_in_place(plural) != UC_STRING ||
+      !optional_text_in_place(&context, c))
     return nullptr;
   // The count is not type-tested: whatever it is, it is read as an integer.
-  int32_t n = int32_t(read::integer(count));
-  text s = read::string(&singular);
+  int32_t n = int32_t(integer_in_place(count));
+  text s = text_in_place(&singular);
   catalog_hit hit;
   if (catalog_ntranslate(n, s.bytes, s.length, c.bytes, c.length, &hit) != 0) return nullptr;
   if (hit.archive == nullptr) return ucv_get(n == 1 ? singular : plural);
   return entry_result(hit.archive, hit.entry);
-}
-
-}  // namespace
-
-uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) { return translate<read_in_place>(vm, nargs); }
-uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
-  return ntranslate<read_in_place>(vm, nargs);
-}
-uc_value_t *fn_translate_by_accessors(uc_vm_t *vm, size_t nargs) {
-  return translate<read_by_accessors>(vm, nargs);
-}
-uc_value_t *fn_ntranslate_by_accessors(uc_vm_t *vm, size_t nargs) {
-  return ntranslate<read_by_accessors>(vm, nargs);
 }
 
 // A value that cannot be called calls nothing: each of its calls would fail

@@ -12,9 +12,6 @@ uc_value_t *fn_change_catalog(uc_vm_t *vm, size_t nargs);
 uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs);
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs);
 uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs);
-// The same, their arguments read through the interpreter's accessors.
-uc_value_t *fn_translate_by_accessors(uc_vm_t *vm, size_t nargs);
-uc_value_t *fn_ntranslate_by_accessors(uc_vm_t *vm, size_t nargs);
 
 uc_value_t *fn_hash(uc_vm_t *vm, size_t nargs);
 

@@ -2,8 +2,8 @@
 // must give what the interpreter's own accessors give, for values that the
 // running interpreter makes. It can differ only when the interpreter lays its
 // values out otherwise than the headers that the module was built with (an
-// interpreter updated without the module); the look-ups then read their
-// arguments through the accessors (handlers.h).
+// interpreter updated without the module); the module then refuses to load
+// (module.cpp).
 #pragma once
 
 #include "ucode.h"

@@ -1,10 +1,8 @@
 // Module entry: the interpreter calls uc_module_entry once with its VM and
 // the module's scope object, which then receives every script function.
-#include <stdio.h>
-
+#include "module.h"
 #include "handlers.h"
 #include "in_place_check.h"
-#include "module.h"
 
 namespace syslang {
 namespace {
@@ -32,14 +30,6 @@ constexpr uc_function_list_t module_functions[] = {
     {"statvfs", fn_statvfs},
 };
 
-// The look-ups as they replace their rows where this interpreter's values
-// are not what reading in place takes them for (in_place_check.h): the texts
-// stay right, at the accessors' cost.
-constexpr uc_function_list_t lookups_by_accessors[] = {
-    {"translate", fn_translate_by_accessors},
-    {"ntranslate", fn_ntranslate_by_accessors},
-};
-
 }  // namespace
 
 }  // namespace syslang
@@ -51,15 +41,18 @@ extern "C" {
 #include <ucode/module.h>
 }
 
+// An interpreter whose values are not what reading in place takes them for
+// (in_place_check.h) fails the module's require or import with the exception
+// below, rather than a script getting wrong texts. The functions are still
+// registered, so that an import of them meets that exception and not the
+// interpreter's own report of a name the module lacks; no script gets them.
 extern "C" __attribute__((weak)) void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
   using namespace syslang;
   uc_function_list_register(scope, module_functions);
-  if (const char *what = in_place_disagreement(vm, interpreter_accessors)) {
-    uc_function_list_register(scope, lookups_by_accessors);
-    fprintf(stderr,
-            "syslang: this interpreter lays out %s otherwise than the module was built for; "
-            "translate and ntranslate read their arguments through its functions\n",
-            what);
-  }
+  if (const char *what = in_place_disagreement(vm, interpreter_accessors))
+    uc_vm_raise_exception(vm, EXCEPTION_RUNTIME,
+                          "syslang: this interpreter lays out %s otherwise than the module was "
+                          "built for; rebuild the module against its headers",
+                          what);
 }
 #pragma GCC visibility pop
