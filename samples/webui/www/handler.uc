@@ -7,8 +7,10 @@
 //
 // Every text of the page is in the templates (view/), where it goes through the catalogs. The
 // handler picks the visitor's language, reads the controller from the bus object `poe`, and
-// renders. Changes of a port do not come here: the page's script calls the bus through the
-// server's JSON-RPC endpoint (/ubus) with the visitor's login, so that rpcd's ACL decides.
+// renders: the whole page at /poe, or at /poe/state only the part that follows the controller,
+// which the page's script asks for when the bus object tells it that something changed.
+// Changes of a port do not come here: the page's script calls the bus through the server's
+// JSON-RPC endpoint (/ubus) with the visitor's login, so that rpcd's ACL decides.
 'use strict';
 
 import { lsdir } from 'fs';
@@ -95,6 +97,12 @@ function send_page(status, headers, body) {
 }
 
 global.handle_request = function(env) {
+	let part = env.PATH_INFO ?? '/';
+	if (part != '/' && part != '/state') {
+		send_page('404 Not Found', { 'Content-Type': 'text/plain; charset=utf-8' }, 'Not Found\n');
+		return;
+	}
+
 	let choice = for_request(env, tags, SOURCE_LANG, uhttpd.urldecode), lang = choice.lang;
 	change_catalog(lang);
 
@@ -106,15 +114,20 @@ global.handle_request = function(env) {
 		'X-Content-Type-Options': 'nosniff',
 		'Content-Security-Policy': "default-src 'self'; frame-ancestors 'none'"
 	};
-	if (choice.chosen)
-		headers['Set-Cookie'] = `lang=${lang}; Path=/; Max-Age=31536000; SameSite=Lax`;
 
 	let info = poe_call('info', {});
-	let languages = map(sort([...tags]), (t) => ({ tag: t, name: LANGUAGE_NAMES[t] ?? t }));
-
-	send_page('200 OK', headers, render('view/page.ut', {
-		lang, languages, static_dir: STATIC,
+	let state = {
 		info: info.status == 0 ? info.data : null,
 		fault: info.status == 0 ? null : info
-	}));
+	};
+
+	// The script names the page's language in its request for the part; that is no choice of
+	// the visitor's to keep.
+	if (part == '/state')
+		return send_page('200 OK', headers, render('view/state.ut', state));
+
+	if (choice.chosen)
+		headers['Set-Cookie'] = `lang=${lang}; Path=/; Max-Age=31536000; SameSite=Lax`;
+	let languages = map(sort([...tags]), (t) => ({ tag: t, name: LANGUAGE_NAMES[t] ?? t }));
+	send_page('200 OK', headers, render('view/page.ut', { lang, languages, static_dir: STATIC, ...state }));
 };
