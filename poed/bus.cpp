@@ -83,12 +83,14 @@ void add_ports(const uint8_t *modes, bool with_status) {
   blobmsg_close_array(&reply, list);
 }
 
-// Whether every argument is one of the names (rpcd's session key is always allowed).
+// Whether every argument is one of the names, or the session that rpcd
+// passes along with a call (a string).
 bool only_known(blob_attr *msg, const blobmsg_policy *policy, int n) {
   blob_attr *cur;
   size_t rem;
   blobmsg_for_each_attr(cur, msg, rem) {
-    bool known = strcmp(blobmsg_name(cur), "ubus_rpc_session") == 0;
+    bool known = strcmp(blobmsg_name(cur), "ubus_rpc_session") == 0 &&
+                 blobmsg_type(cur) == BLOBMSG_TYPE_STRING;
     for (int i = 0; i < n && !known; ++i) known = strcmp(blobmsg_name(cur), policy[i].name) == 0;
     if (!known) return false;
   }

@@ -50,21 +50,23 @@ class session {
   int code_ = 0;
 };
 
-// The readings psectl's info shows, in its order, into `next`.
+// The readings psectl's info shows, in its order, into `next`; stops at the
+// first failure.
 void read_all(session &s, controller_state &next) {
-  uint16_t raw = 0;
-  s.step(poe_xfer(s.link(), cmd_fw_version, 0, 0, next.fw));
-  if (s.code() == 0) s.step(poe_xfer(s.link(), cmd_voltage, 0, 0, raw));
-  if (s.code() == 0) {
-    char text[32];
-    snprintf(text, sizeof text, "%.2f", static_cast<double>(to_volts(s.link().proto, raw)));
-    next.volts = strtod(text, nullptr);
-    s.step(poe_xfer(s.link(), cmd_temperature, 0, 0, raw));
-  }
-  if (s.code() == 0) next.celsius = to_celsius(s.link().proto, raw);
-  next.have_modes = s.link().proto <= 3;
-  if (s.code() == 0 && next.have_modes) s.step(read_port_cfg(s.link(), s.row(), next.modes));
-  if (s.code() == 0) s.step(read_port_status(s.link(), s.row(), next.status));
+  poe_link &link = s.link();
+  uint16_t volts = 0, celsius = 0;
+  if (s.code() != 0) return;
+  s.step(poe_xfer(link, cmd_fw_version, 0, 0, next.fw));
+  if (s.code() == 0) s.step(poe_xfer(link, cmd_voltage, 0, 0, volts));
+  if (s.code() == 0) s.step(poe_xfer(link, cmd_temperature, 0, 0, celsius));
+  next.have_modes = link.proto <= 3;
+  if (s.code() == 0 && next.have_modes) s.step(read_port_cfg(link, s.row(), next.modes));
+  if (s.code() == 0) s.step(read_port_status(link, s.row(), next.status));
+  if (s.code() != 0) return;
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", static_cast<double>(to_volts(link.proto, volts)));
+  next.volts = strtod(text, nullptr);
+  next.celsius = to_celsius(link.proto, celsius);
 }
 
 // Takes what a sequence read (or its failure) as the new state and reports
