@@ -452,7 +452,8 @@ async function following(page) {
     router.poedStop();
     await page.waitForFunction(() => /The PoE service is not running\./.test(document.getElementById('state').textContent),
                                { timeout: 20000 }).catch(() => {});
-    check(/The PoE service is not running\./.test((await shown(page)).fault), 'poed stopped: the page says so', (await shown(page)).fault);
+    s = await shown(page);
+    check(/^The PoE service is not running\./.test(s.fault), 'poed stopped: the page says so', s.fault);
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const attempts = asked.slice(from).filter((p) => p === '/ubus/subscribe/poe').length;
     const downFor = (Date.now() - downAt) / 1000;
