@@ -2,7 +2,7 @@
 // The PoE page of the sample web interface: a request handler of the router's web server,
 //   uhttpd ... -o /poe -O /usr/share/webui-sample/handler.uc
 // The code at the top runs once, when the server starts: it loads the catalogs of every
-// language found in the catalog directory. The server forks a child per request, which calls
+// language found in the catalog directory (catalogs.uc). The server forks a child per request, which calls
 // handle_request(); what a request changes (the active catalog) ends with its child.
 //
 // Every text of the page is in the templates (view/), where it goes through the catalogs. The
@@ -11,9 +11,9 @@
 // server's JSON-RPC endpoint (/ubus) with the visitor's login, so that rpcd's ACL decides.
 'use strict';
 
-import { lsdir } from 'fs';
 import { connect } from 'ubus';
-import { load_catalog, change_catalog, translate, ntranslate } from 'syslang';
+import { translate, ntranslate } from 'syslang';
+import { load_languages, use_language } from './catalogs.uc';
 import { for_request } from './language.uc';
 
 const CATALOG_DIR = '/usr/share/syslang/i18n';
@@ -26,19 +26,7 @@ const LANGUAGE_NAMES = { de: 'Deutsch', en: 'English', pl: 'Polski' };
 
 // --- At start: the catalogs ----------------------------------------------------------------
 
-// A catalog tag must fit the module's 5 characters to be found again by change_catalog.
-let tags = [];
-for (let name in sort(lsdir(CATALOG_DIR) ?? [])) {
-	let m = match(name, /\.([A-Za-z0-9_-]{1,5})\.tcf$/);
-	if (m && !(m[1] in tags) && load_catalog(m[1], CATALOG_DIR))
-		push(tags, m[1]);
-}
-// The source language is always there, as an empty catalog if it has no archive: with it
-// active, translate() finds nothing and ntranslate() gives the source texts.
-if (!(SOURCE_LANG in tags)) {
-	load_catalog(SOURCE_LANG, CATALOG_DIR);
-	push(tags, SOURCE_LANG);
-}
+const tags = load_languages(CATALOG_DIR, SOURCE_LANG);
 
 // --- Helpers of the templates ----------------------------------------------------------------
 
@@ -58,7 +46,8 @@ global._ = function(msg, ctx) {
 
 // A message with a count, in the plural form the visitor's language needs for it, with the
 // count filled in. ntranslate() falls back to the source forms by itself while a catalog is
-// active; the `??` covers a server that found no catalog directory at all.
+// active; the `??` covers a request that has none (no catalog directory, or use_language()
+// closed them all).
 global.N_ = function(n, one, many, ctx) {
 	return sprintf(ntranslate(n, one, many, ctx) ?? (n == 1 ? one : many), n);
 };
@@ -95,8 +84,8 @@ function send_page(status, headers, body) {
 }
 
 global.handle_request = function(env) {
-	let choice = for_request(env, tags, SOURCE_LANG, uhttpd.urldecode), lang = choice.lang;
-	change_catalog(lang);
+	let choice = for_request(env, tags, SOURCE_LANG, uhttpd.urldecode);
+	let lang = use_language(choice.lang, tags, SOURCE_LANG);
 
 	let headers = {
 		'Content-Type': 'text/html; charset=utf-8',
@@ -106,7 +95,7 @@ global.handle_request = function(env) {
 		'X-Content-Type-Options': 'nosniff',
 		'Content-Security-Policy': "default-src 'self'; frame-ancestors 'none'"
 	};
-	if (choice.chosen)
+	if (choice.chosen && lang == choice.lang)
 		headers['Set-Cookie'] = `lang=${lang}; Path=/; Max-Age=31536000; SameSite=Lax`;
 
 	let info = poe_call('info', {});
