@@ -10,9 +10,6 @@
 
 namespace poesim {
 
-// CRC-8/MAXIM-DOW (reflected polynomial 0x8C, initial 0, no final XOR).
-uint8_t crc8_maxim(const uint8_t *data, size_t n);
-
 struct transfer_outcome {
   long result;  // what SPI_IOC_MESSAGE returns: bytes moved, or -1
   int error;    // errno to set when result is -1
