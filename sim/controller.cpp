@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "crc8.h"
 #include "ports.h"
 #include "readings.h"
+#include "real_libc.h"
 
 namespace poesim {
 namespace {
@@ -121,6 +123,19 @@ transfer_outcome answer_raw(const settings &conf, uint8_t *rx, size_t n) {
 }
 
 }  // namespace
+
+void name_board(const char *path) {
+  const settings conf(in_root("sim.conf").c_str());
+  struct stat st;
+  if (conf.text("board_name") != "auto" || real().stat(path, &st) == 0) return;
+  const long index = conf.number("board", 1);
+  const char *names = board_table[index >= 0 && index < board_rows ? index : 1].names;
+  const char *space = strchr(names, ' ');
+  char line[64];
+  const int n = snprintf(line, sizeof line, "%.*s\n",
+                         static_cast<int>(space ? space - names : strlen(names)), names);
+  if (n > 0 && static_cast<size_t>(n) < sizeof line) write_file(path, line, static_cast<size_t>(n));
+}
 
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
                                  uint8_t *rx, size_t n) {

@@ -17,6 +17,14 @@ struct transfer_outcome {
 
 // Fills rx[0..n) with the controller's answer to tx[0..n) (tx may be null:
 // zeros are sent) and says what the request returns. `state` is updated.
+// The platform's board-name file, which the simulator redirects.
+inline constexpr char board_name_file[] = "/tmp/sysinfo/board_name";
+
+// With board_name=auto in the configuration, writes the first name of the
+// board= row of the board table to `path` (the redirected board-name file)
+// when there is no such file yet.
+void name_board(const char *path);
+
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
                                  uint8_t *rx, size_t n);
 

@@ -495,10 +495,11 @@ class Acl(BusTest):
     """The ACL group `poe`, as rpcd's session access answers it for each login."""
 
     USERS = {
-        # user: read groups, write groups, session access answers for info, set, apply
-        'operator': (['poe'], ['poe'], [True, True, True]),
-        'viewer': (['poe'], [], [True, False, False]),
-        'guest': (['other'], ['other'], [False, False, False]),
+        # user: read groups, write groups, session access answers for info, the subscription,
+        # set, apply
+        'operator': (['poe'], ['poe'], [True, True, True, True]),
+        'viewer': (['poe'], [], [True, True, False, False]),
+        'guest': (['other'], ['other'], [False, False, False, False]),
     }
 
     def test_session_access(self):
@@ -511,7 +512,7 @@ class Acl(BusTest):
             sid = session['ubus_rpc_session']
             table[user] = [bus.call('access', {'ubus_rpc_session': sid, 'scope': 'ubus', 'object': 'poe',
                                                'function': method}, obj='session')[1]['access']
-                           for method in ['info', 'set', 'apply']]
+                           for method in ['info', ':subscribe', 'set', 'apply']]
         self.assertEqual(table, {user: answers for user, (_, _, answers) in self.USERS.items()})
         self.assertEqual(bus.call('login', {'username': 'viewer', 'password': 'wrong'}, obj='session')[0],
                          6)  # permission denied
