@@ -13,3 +13,7 @@
 // unknown, 0xFF (protocol 4). `sent` counts the modes sent. Codes besides
 // the link's: -22 the store cannot be read, -23 a stored mode is no mode.
 int apply_uci_modes(poe_link &link, const board_row &row, const char *key, uint8_t *cfg, int &sent);
+
+// The mode the last section of type `key` gives the port (0 .. 2), or -1
+// when none names it or the store cannot be read.
+int stored_mode(const char *key, int port);

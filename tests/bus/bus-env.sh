@@ -17,6 +17,8 @@
 #   BUS_BUILD     build directory with psectl, poed and the simulator (default: build/default)
 #   BUS_BOARD     simulated board when DIR/sim/sim.conf is missing: 0 rb-750p-pbr2,
 #                 1 mikrotik,routerboard-960pgs (default), 2 mikrotik,rb5009upr
+#   BUS_POED_NETNS  a network namespace to run poed in (ip netns exec), for tests of what
+#                 poed reaches over the network
 #   BUS_LIFETIME  seconds after which the daemons stop on their own (default 600), so that
 #                 nothing outlives a test that was killed
 #
@@ -138,8 +140,10 @@ EOF
 # Starts poed on the bus with the simulator preloaded, as a daemon of its own (poed-start).
 poed_start() {
   local dir=$1
-  daemon "$dir/poed.log" env POESIM_ROOT="$dir/sim" LD_PRELOAD="$build/sim/libpoesim.so" \
-    "$build/poed/poed" -s "$dir/ubus.sock" -e >>"$dir/pids"
+  local netns=()
+  [ -z "${BUS_POED_NETNS:-}" ] || netns=(ip netns exec "$BUS_POED_NETNS")
+  daemon "$dir/poed.log" "${netns[@]}" env POESIM_ROOT="$dir/sim" \
+    LD_PRELOAD="$build/sim/libpoesim.so" "$build/poed/poed" -s "$dir/ubus.sock" -e >>"$dir/pids"
 }
 
 # Whether process group $1 has a member that is not a zombie (an ended process whose parent,
