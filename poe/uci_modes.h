@@ -7,6 +7,9 @@
 #include "boards.h"
 #include "link.h"
 
+// The section type that holds the port modes, unless told another.
+inline constexpr char default_modes_key[] = "sandrel";
+
 // Sends the modes the sections of type `key` ask for, section by section,
 // where they differ from what the controller has, and keeps cfg up to date.
 // cfg starts from the controller's configuration (protocols 2, 3) or as

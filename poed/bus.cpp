@@ -7,9 +7,9 @@
 #include "events.h"
 #include "ports.h"
 #include "recovery.h"
+#include "uci_modes.h"
 
 controller_state state;
-const char *modes_key = "sandrel";
 
 namespace {
 
@@ -150,7 +150,7 @@ int apply(ubus_context *, ubus_object *, ubus_request_data *req, const char *, b
   if (state.board == no_board) return answer_failure(req, unsupported());
   uint8_t modes[max_ports];
   int sent = 0;
-  const outcome o = apply_stored(state, modes_key, modes, sent);
+  const outcome o = apply_stored(state, default_modes_key, modes, sent);
   if (o.code != 0) return answer_failure(req, o);
   blob_buf_init(&reply, 0);
   blobmsg_add_u32(&reply, "processed_ports", static_cast<uint32_t>(sent));

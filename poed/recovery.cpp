@@ -78,7 +78,7 @@ void cycle(watched_port &w) {
   if (w.step == cycle_step::none) {
     ++w.cycles;
     w.state = check_state::cycling;
-    const int stored = stored_mode(modes_key, port);
+    const int stored = stored_mode(default_modes_key, port);
     w.restore_mode = stored >= 0 ? stored : state.have_modes ? state.modes[port] : 2;
     w.last_cycle = time(nullptr);
     w.step = cycle_step::off;

@@ -19,6 +19,7 @@
 #                 1 mikrotik,routerboard-960pgs (default), 2 mikrotik,rb5009upr
 #   BUS_POED_NETNS  a network namespace to run poed in (ip netns exec), for tests of what
 #                 poed reaches over the network
+#   BUS_POED_LAUNCHER  a command poed runs under (words split at spaces), e.g. valgrind's
 #   BUS_LIFETIME  seconds after which the daemons stop on their own (default 600), so that
 #                 nothing outlives a test that was killed
 #
@@ -140,10 +141,12 @@ EOF
 # Starts poed on the bus with the simulator preloaded, as a daemon of its own (poed-start).
 poed_start() {
   local dir=$1
-  local netns=()
+  local netns=() launcher=()
   [ -z "${BUS_POED_NETNS:-}" ] || netns=(ip netns exec "$BUS_POED_NETNS")
+  [ -z "${BUS_POED_LAUNCHER:-}" ] || read -r -a launcher <<<"$BUS_POED_LAUNCHER"
   daemon "$dir/poed.log" "${netns[@]}" env POESIM_ROOT="$dir/sim" \
-    LD_PRELOAD="$build/sim/libpoesim.so" "$build/poed/poed" -s "$dir/ubus.sock" -e >>"$dir/pids"
+    LD_PRELOAD="$build/sim/libpoesim.so" "${launcher[@]}" "$build/poed/poed" -s "$dir/ubus.sock" -e \
+    >>"$dir/pids"
 }
 
 # Whether process group $1 has a member that is not a zombie (an ended process whose parent,

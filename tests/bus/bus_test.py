@@ -132,7 +132,16 @@ class Bus:
             time.sleep(0.05)
 
     def poed_pid(self):
-        return next(pid for pid, _, comm in self.daemon_processes() if comm == 'poed')
+        """poed's process (under a launcher such as valgrind, too)."""
+        for pid, _, _ in self.daemon_processes():
+            try:
+                argv = (pathlib.Path('/proc') / str(pid) / 'cmdline').read_bytes().split(b'\0')
+            except OSError:
+                continue
+            # poed's group holds timeout, which started it, and poed (or its launcher).
+            if any(a.endswith(b'/poed') for a in argv) and not argv[0].endswith(b'timeout'):
+                return pid
+        raise RuntimeError('poed is not running')
 
     def on_bus(self):
         return subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '1', 'list', 'poe'],
@@ -160,6 +169,7 @@ class Bus:
         def end():
             proc.kill()
             proc.wait()
+            proc.stdout.close()
         return proc, seen, end
 
     def daemon_processes(self):
