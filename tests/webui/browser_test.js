@@ -88,9 +88,15 @@ function eq(actual, expected, what) {
 // A board behind the page: the daemons on a private bus in a short temporary directory (the
 // bus socket's path is limited), the simulator's settings as `conf` lines.
 class Router {
-  constructor(board) {
+  // `poe`: poed's settings (etc/config/poe) beyond bus-env's.
+  constructor(board, poe) {
     this.board = board;
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'webui-'));
+    if (poe) {
+      fs.mkdirSync(path.join(this.dir, 'sim/etc/config'), { recursive: true });
+      fs.writeFileSync(path.join(this.dir, 'sim/etc/config/poe'),
+                       `config daemon\n\toption interval '1'\n\n${poe}`);
+    }
   }
 
   start() {
@@ -196,6 +202,8 @@ async function shown(page) {
       rows: [...document.querySelectorAll('tbody tr')].map((r) =>
         [r.querySelector('th').textContent.trim(), r.querySelector('.mode').textContent.trim(),
          r.querySelector('.status').textContent.trim()]),
+      // The checks of watched devices, where the page shows them.
+      checks: [...document.querySelectorAll('tbody td.check')].map((e) => e.textContent.trim()),
       selectLabels: [...document.querySelectorAll('tbody select')].map((e) => e.getAttribute('aria-label')),
       changeOffered: [...document.querySelectorAll('.change, button.set')].some(visible),
       loginForm: visible(document.getElementById('login')),
@@ -372,7 +380,9 @@ async function fourPorts(page) {
 
 // The 8-port board: Polish plural form for 5, and ports without a configured mode in `info`.
 async function eightPorts(page) {
-  const router = new Router(2);
+  // The device on port 1 is watched (it answers: the loopback address stands in for it).
+  const router = new Router(2, "config recovery\n\toption port '0'\n\toption host '127.0.0.1'\n" +
+                               "\toption check_interval '1'\n");
   router.start();
   try {
     await router.simulate('modes=1,1,1,1,1,0,0,2');
@@ -380,6 +390,8 @@ async function eightPorts(page) {
     eq(s.summary, 'Ten kontroler ma 8 portów. 5 portów zasila urządzenia.', 'Polish: plural forms for 8 and 5');
     eq(s.rows.length, 8, 'eight ports');
     eq(s.rows[7], ['8', 'Nie podano', 'Wykrywanie'], 'a port without a configured mode');
+    eq(s.columns.slice(3), ['Sprawdzanie urządzenia'], 'a column for the checks of watched devices');
+    eq(s.checks, ['Odpowiada', '', '', '', '', '', '', ''], 'the check of port 1, translated');
     await screenshot(page, 'poe-page-pl-8-ports');
   } finally {
     router.keepLogs('8-port');
