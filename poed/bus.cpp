@@ -6,9 +6,10 @@
 
 #include "events.h"
 #include "ports.h"
+#include "recovery.h"
+#include "uci_modes.h"
 
 controller_state state;
-const char *modes_key = "sandrel";
 
 namespace {
 
@@ -77,7 +78,10 @@ void add_ports(const uint8_t *modes, bool with_status) {
     void *entry = blobmsg_open_table(&reply, nullptr);
     blobmsg_add_u32(&reply, "port", static_cast<uint32_t>(p));
     if (modes != nullptr) add_mode(modes[p]);
-    if (with_status) add_status(reply, "status", state.status[p]);
+    if (with_status) {
+      add_status(reply, "status", state.status[p]);
+      add_recovery(reply, p);
+    }
     blobmsg_close_table(&reply, entry);
   }
   blobmsg_close_array(&reply, list);
@@ -134,6 +138,7 @@ int set(ubus_context *, ubus_object *, ubus_request_data *req, const char *, blo
 
   const outcome o = set_port(state, port, mode);
   if (o.code != 0) return answer_failure(req, o);
+  recovery_port_set(port);
   blob_buf_init(&reply, 0);
   add_ports(state.have_modes ? state.modes : nullptr, true);
   ubus_send_reply(bus, req, reply.head);
@@ -145,7 +150,7 @@ int apply(ubus_context *, ubus_object *, ubus_request_data *req, const char *, b
   if (state.board == no_board) return answer_failure(req, unsupported());
   uint8_t modes[max_ports];
   int sent = 0;
-  const outcome o = apply_stored(state, modes_key, modes, sent);
+  const outcome o = apply_stored(state, default_modes_key, modes, sent);
   if (o.code != 0) return answer_failure(req, o);
   blob_buf_init(&reply, 0);
   blobmsg_add_u32(&reply, "processed_ports", static_cast<uint32_t>(sent));
@@ -209,4 +214,14 @@ void controller_back() {
   blob_buf_init(&notice, 0);
   blobmsg_add_string(&notice, "state", "ok");
   notify("controller");
+}
+
+void recovery_step(int port, const char *step, const char *check, int failed, int cycles) {
+  blob_buf_init(&notice, 0);
+  blobmsg_add_u32(&notice, "port", static_cast<uint32_t>(port));
+  blobmsg_add_string(&notice, "step", step);
+  blobmsg_add_string(&notice, "state", check);
+  blobmsg_add_u32(&notice, "failed", static_cast<uint32_t>(failed));
+  blobmsg_add_u32(&notice, "cycles", static_cast<uint32_t>(cycles));
+  notify("recovery");
 }

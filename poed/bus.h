@@ -11,8 +11,5 @@ extern "C" {
 // The state the object answers from; main owns it.
 extern controller_state state;
 
-// Type of the sections of the "network" package that hold the port modes.
-extern const char *modes_key;
-
 // Adds the object to the bus.
 int add_poe_object(ubus_context *ctx);

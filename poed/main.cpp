@@ -2,7 +2,8 @@
 // while it runs: it reads it every `interval` seconds, keeps the last state,
 // answers the bus object `poe` from it, drives the controller for `set` and
 // `apply`, and tells the bus and the system log whenever a port's status
-// changes and when the controller fails or comes back.
+// changes and when the controller fails or comes back. It power-cycles the
+// ports whose devices stop answering, where the settings ask for it.
 //
 //   poed [-s SOCKET] [-e]
 //     -s SOCKET  the bus socket (default: the system's)
@@ -17,23 +18,31 @@ extern "C" {
 
 #include "bus.h"
 #include "config.h"
+#include "recovery.h"
 
 namespace {
 
-int interval = default_interval;
+poed_settings settings;
 
 void poll(uloop_timeout *timer) {
   refresh(state);
-  if (interval > 0) uloop_timeout_set(timer, interval * 1000);
+  if (settings.interval > 0) uloop_timeout_set(timer, settings.interval * 1000);
 }
 
 uloop_timeout poll_timer{};
 
-// SIGHUP: the configuration again; a new interval counts from now.
+// The settings, at start and on SIGHUP: a new interval counts from now, and
+// the recovery of every watched port starts afresh.
+void configure() {
+  const int ports = state.board == no_board ? 0 : board_table[state.board].ports;
+  read_settings(settings, ports);
+  configure_recovery(settings.recovery, settings.recovery_count);
+}
+
 void reload(uloop_signal *) {
-  interval = read_interval();
-  if (interval > 0)
-    uloop_timeout_set(&poll_timer, interval * 1000);
+  configure();
+  if (settings.interval > 0)
+    uloop_timeout_set(&poll_timer, settings.interval * 1000);
   else
     uloop_timeout_cancel(&poll_timer);
 }
@@ -69,8 +78,8 @@ int main(int argc, char **argv) {
 
   // The first reading before the object appears, so that its first answer
   // is the controller's.
-  interval = read_interval();
   state.board = detect_board(no_board);
+  configure();
   if (state.board == no_board)
     syslog(LOG_ERR, "Unsupported PoE device !");
   else
@@ -80,6 +89,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   uloop_run();
+  stop_recovery();
   ubus_free(ctx);
   uloop_done();
   return 0;

@@ -86,8 +86,10 @@ void take(controller_state &state, const controller_state &next, const outcome &
   clock_gettime(CLOCK_MONOTONIC, &state.read_at);
   if (!was_read) return;  // the first reading is no change
   if (had_failed) controller_back();
-  for (int p = 0; p < board_table[state.board].ports; ++p)
+  for (int p = 0; p < board_table[state.board].ports; ++p) {
     if (old.status[p] != state.status[p]) port_changed(p, old.status[p], state.status[p]);
+    if (state.have_modes && old.modes[p] != state.modes[p]) port_mode_changed(p);
+  }
 }
 
 // Reads into a copy and takes it: the sequence s has done its own steps.

@@ -61,7 +61,7 @@ class Bus:
     """A private bus from bus-env.sh, for one board of the simulator."""
 
     def __init__(self, name, board, sim_conf='', board_name=None, network=NETWORK, rpcd_config='',
-                 interval=1):
+                 interval=1, poe_extra='', env=None):
         self.dir = WORK / name
         shutil.rmtree(self.dir, ignore_errors=True)
         (self.dir / 'sim/tmp/sysinfo').mkdir(parents=True)
@@ -71,8 +71,10 @@ class Bus:
         if network is not None:
             (self.dir / 'sim/etc/config/network').write_text(network)
         (self.dir / 'rpcd.config').write_text(rpcd_config)
-        (self.dir / 'sim/etc/config/poe').write_text(f"config daemon\n\toption interval '{interval}'\n")
-        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60)
+        (self.dir / 'sim/etc/config/poe').write_text(
+            f"config daemon\n\toption interval '{interval}'\n\n{poe_extra}")
+        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60,
+                                 env={**os.environ, **(env or {})})
         if started.returncode == 77:
             raise unittest.SkipTest('no private bus here (see bus-env.sh)')
         if started.returncode != 0:
@@ -130,7 +132,16 @@ class Bus:
             time.sleep(0.05)
 
     def poed_pid(self):
-        return next(pid for pid, _, comm in self.daemon_processes() if comm == 'poed')
+        """poed's process (under a launcher such as valgrind, too)."""
+        for pid, _, _ in self.daemon_processes():
+            try:
+                argv = (pathlib.Path('/proc') / str(pid) / 'cmdline').read_bytes().split(b'\0')
+            except OSError:
+                continue
+            # poed's group holds timeout, which started it, and poed (or its launcher).
+            if any(a.endswith(b'/poed') for a in argv) and not argv[0].endswith(b'timeout'):
+                return pid
+        raise RuntimeError('poed is not running')
 
     def on_bus(self):
         return subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '1', 'list', 'poe'],
@@ -158,6 +169,7 @@ class Bus:
         def end():
             proc.kill()
             proc.wait()
+            proc.stdout.close()
         return proc, seen, end
 
     def daemon_processes(self):
@@ -180,6 +192,7 @@ class Bus:
 
 class BusTest(unittest.TestCase):
     def start(self, name, board, **kwargs):
+        """A bus for this test, stopped at its end."""
         bus = Bus(f'{type(self).__name__.lower()}-{name}', board, **kwargs)
         self.addCleanup(bus.stop)
         return bus
@@ -479,6 +492,98 @@ class Load(BusTest):
         for pid in set(pids) - {poed}:
             self.assertEqual(blocks.count(pid), 1, 'a psectl run was interrupted')
             self.assertEqual(pids.count(pid), 11)
+
+
+class Recovery(BusTest):
+    """Power cycles of a hung device: the device is a network namespace of the test's own (a veth
+    pair, addresses of its own; nothing leaves the machine), poed runs in another."""
+
+    SETTINGS = ("config recovery\n\toption port '1'\n\toption host '10.77.0.2'\n"
+                "\toption check_interval '1'\n\toption failures '2'\n\toption off_time '1'\n"
+                "\toption holdoff '1'\n\toption max_cycles '2'\n\toption timeout '1'\n")
+    OFF, BACK = '440300', '440302'  # port 1 of the 4-port board off, and back to auto
+
+    def setUp(self):
+        if os.geteuid() != 0 or shutil.which('ping') is None:
+            self.skipTest('network namespaces need root, and the check needs ping')
+        tag = f'{os.getpid() % 100000}{type(self).__name__[:1].lower()}'
+        self.router, self.device = f'poer{tag}', f'poed{tag}'
+        for ns in (self.router, self.device):
+            self.ip('netns', 'add', ns)
+            self.addCleanup(self.ip, 'netns', 'delete', ns)
+        self.ip('link', 'add', 'vr', 'netns', self.router, 'type', 'veth', 'peer', 'name', 'vd',
+                'netns', self.device)
+        for ns, link, address in ((self.router, 'vr', '10.77.0.1/30'), (self.device, 'vd', '10.77.0.2/30')):
+            self.ip('-n', ns, 'addr', 'add', address, 'dev', link)
+            self.ip('-n', ns, 'link', 'set', link, 'up')
+            self.ip('-n', ns, 'link', 'set', 'lo', 'up')
+
+    def ip(self, *args):
+        subprocess.run(['ip', *args], check=True, timeout=30)
+
+    def link(self, state):
+        self.ip('-n', self.device, 'link', 'set', 'vd', state)
+
+    def start_watching(self, name):
+        # The port's configured mode, which a cycle brings it back to, is auto.
+        bus = self.start(name, 1, interval=1, poe_extra=self.SETTINGS, env={'BUS_POED_NETNS': self.router},
+                         network="config sandrel 'poe'\n\toption port1 '2'\n")
+        return bus, self.subscriber(bus)
+
+    def steps(self, seen):
+        return [n['recovery']['step'] for n in seen if 'recovery' in n]
+
+    def cycle_frames(self, bus):
+        return [f[:6] for f in bus.frames() if f[:6] in (self.OFF, self.BACK)]
+
+    def test_a_device_that_answers_is_left_alone(self):
+        bus, seen = self.start_watching('answers')
+        time.sleep(4)
+        self.assertEqual(self.steps(seen), [])
+        self.assertEqual(self.cycle_frames(bus), [])
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery'],
+                         {'state': 'ok', 'failed': 0, 'cycles': 0})
+
+    def test_one_cycle_then_the_device_answers_again(self):
+        bus, seen = self.start_watching('one')
+        self.link('down')
+        # Up again as soon as the port is back on: the device has started.
+        self.assertTrue(bus.wait_for(lambda: 'on' in self.steps(seen), seconds=20))
+        self.link('up')
+        self.assertTrue(bus.wait_for(lambda: 'ok' in self.steps(seen), seconds=20))
+        self.assertEqual(self.steps(seen), ['off', 'on', 'ok'])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK])
+        entry = bus.call('info')[1]['ports'][1]
+        self.assertEqual((entry['status'], entry['recovery']['state'], entry['recovery']['failed'],
+                          entry['recovery']['cycles']), ('auto', 'ok', 0, 0))
+        self.assertIsInstance(entry['recovery']['last_cycle'], int)
+        self.assertIn('port 1: the device at 10.77.0.2 does not answer: power off for 1 s (cycle 1 of 2)',
+                      bus.log_lines())
+
+    def test_a_device_that_never_comes_back_is_given_up(self):
+        bus, seen = self.start_watching('never')
+        self.link('down')
+        self.assertTrue(bus.wait_for(lambda: 'gave_up' in self.steps(seen), seconds=40))
+        time.sleep(3)  # and left alone afterwards
+        self.assertEqual(self.steps(seen), ['off', 'on', 'off', 'on', 'gave_up'])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK] * 2)
+        log = bus.log_lines()
+        # The wait for the device grows with each cycle in a row.
+        self.assertEqual([line for line in log if 'checking the device again' in line], [
+            'port 1: power back on (auto); checking the device again in 1 s',
+            'port 1: power back on (auto); checking the device again in 2 s'])
+        self.assertIn('port 1: the device at 10.77.0.2 still does not answer after 2 cycles: giving up', log)
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'gave_up')
+
+    def test_a_port_set_off_is_never_cycled(self):
+        bus, seen = self.start_watching('off')
+        self.assertEqual(bus.call('set', {'port': 1, 'mode': 'off'})[0], OK)
+        self.link('down')
+        time.sleep(5)
+        self.assertEqual(self.steps(seen), [])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF])  # the set's own frame
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'ok')
+
 
 
 PASSWORD = 'secret'
