@@ -2,7 +2,7 @@
 """The bus object `poe` of poed, the owner of the PoE controller, under the real ubusd and rpcd,
 with the controller simulator preloaded into poed.
 
-Each test starts a private bus with tests/bus/bus-env.sh in a directory of its own below the
+Each test starts a private bus with scripts/bus-env.sh in a directory of its own below the
 working directory and stops it at the end, whatever happens. Answers are compared exactly as
 JSON (types included: 39 is not 39.0). Every wait is bounded. Run one class:  bus_test.py Methods
 """
@@ -17,8 +17,8 @@ import time
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
-BUS_ENV = HERE / 'bus-env.sh'
 ROOT = HERE.parent.parent
+BUS_ENV = ROOT / 'scripts/bus-env.sh'
 PREFIX = pathlib.Path(os.environ.get('BUS_PREFIX', ROOT / 'build/realdeps/native/prefix'))
 UBUS = PREFIX / 'bin/ubus'
 WORK = pathlib.Path.cwd() / 'run'  # short: a socket path has at most 107 bytes
