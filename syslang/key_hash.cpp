@@ -53,57 +53,23 @@ uint32_t signed_byte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
-// Keeps the compiler from regrouping the additions or exclusive ors that a
-// value takes part in: the order chosen below is the fast one.
-template <typename T>
-void keep_grouping(T &value) {
-  __asm__("" : "+r"(value));
-}
-
-// The hash between groups of four bytes (read little-endian). A group ends
-// with h += h >> 11 and the next begins with h += its low half; kept as two
-// addends, `h` and `lag`, the next group adds both at once, and the shift is
-// done beside its first addition instead of before it. The chain from one
-// group to the next is then four dependent operations instead of five (one
-// addition, the second addition, a shift beside an exclusive or, the last
-// exclusive or), and the value is the same.
+// The hash's state and its step for each group of four bytes, read
+// little-endian.
 struct hash_chain {
   uint32_t h;
-  uint32_t lag = 0;
 
   void add(uint32_t group) {
-    uint32_t sum = h + (group & 0xFFFF);
-    keep_grouping(sum);  // `lag` is ready a step after `h`: it is added last
-    sum += lag;
-    uint32_t mixed = sum ^ ((group >> 16) << 11);
-    keep_grouping(mixed);  // beside the shift of `sum`, not after it
-    h = (sum << 16) ^ mixed;
-    lag = h >> 11;
+    h += group & 0xFFFF;
+    h = (h << 16) ^ ((group >> 16) << 11) ^ h;
+    h += h >> 11;
   }
 
-  uint32_t value() const { return h + lag; }
+  uint32_t value() const { return h; }
 };
 
-// Two groups to each eight-byte load while two are left, four to a round
-// while four are.
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   hash_chain chain{h};
-  for (; groups >= 4; groups -= 4, p += 16) {
-    const uint64_t two = read64(p);
-    const uint64_t next = read64(p + 8);
-    chain.add(static_cast<uint32_t>(two));
-    chain.add(static_cast<uint32_t>(two >> 32));
-    chain.add(static_cast<uint32_t>(next));
-    chain.add(static_cast<uint32_t>(next >> 32));
-  }
-  if (groups >= 2) {
-    const uint64_t two = read64(p);
-    chain.add(static_cast<uint32_t>(two));
-    chain.add(static_cast<uint32_t>(two >> 32));
-    groups -= 2;
-    p += 8;
-  }
-  if (groups > 0) chain.add(read32(p));
+  for (; groups > 0; --groups, p += 4) chain.add(read32(p));
   return chain.value();
 }
 
