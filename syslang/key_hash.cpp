@@ -35,8 +35,7 @@ uint64_t read64(const unsigned char *p) {
 // bytes of a word whose other bytes are zero. Reads nothing outside the text.
 // A text shorter than eight bytes is read as two loads that may overlap,
 // whose common bytes are the same.
-[[gnu::always_inline]] inline uint64_t read_tail(const unsigned char *text, int32_t at,
-                                                 int32_t length) {
+uint64_t read_tail(const unsigned char *text, int32_t at, int32_t length) {
   const int32_t count = length - at;
   if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
   const unsigned char *p = text + at;
@@ -75,7 +74,7 @@ uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
 
 // The 0 to 3 bytes after the last whole group, given as the low bytes of a
 // little-endian number whose other bytes are zero, then the final mixing.
-[[gnu::always_inline]] inline uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
+uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
   switch (rest) {
     case 3:
       h += tail & 0xFFFF;
@@ -191,8 +190,8 @@ struct key_buffer {
 
   // The `count` bytes of the text at `in` (sixteen, or the last 1 to 15
   // with zero bytes above them).
-  [[gnu::always_inline]] static void fold_block(byte_vector v, int32_t count, byte_vector &previous,
-                                                const unsigned char *&in, unsigned char *&out) {
+  static void fold_block(byte_vector v, int32_t count, byte_vector &previous,
+                         const unsigned char *&in, unsigned char *&out) {
     const byte_vector lanes = whitespace_lanes(v);
     const word_pair dropped = words_of(after_whitespace(lanes, previous));
     v = (v & ~lanes) | (lanes & 0x20);
