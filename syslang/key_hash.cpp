@@ -392,9 +392,8 @@ bool hash_in_one_pass(const char *message, int32_t message_length, int32_t plura
 
 // The key of a message that has a context, or that folding shortens: the
 // key string is built in the buffer and then hashed.
-[[gnu::noinline]] uint32_t key_in_buffer(const char *message, int32_t message_length,
-                                         const char *context, int32_t context_length,
-                                         int32_t plural_index) {
+uint32_t key_in_buffer(const char *message, int32_t message_length, const char *context,
+                       int32_t context_length, int32_t plural_index) {
   key_buffer key;
   if (context != nullptr) {
     if (!key.append_normalised(context, context_length) || key.full()) return 0;
