@@ -66,8 +66,13 @@ struct hash_chain {
   uint32_t value() const { return h; }
 };
 
+// Unrolled four times: a key string built in the buffer (one in three of
+// coreutils' messages) is hashed here, and coreutils German then takes 750
+// instructions per translate from a script instead of 775 (callgrind), under
+// 0.8 of dgettext's 945 rather than above it.
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   hash_chain chain{h};
+#pragma GCC unroll 4
   for (; groups > 0; --groups, p += 4) chain.add(read32(p));
   return chain.value();
 }
