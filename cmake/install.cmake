@@ -4,9 +4,9 @@
 #   bin/mktcf                       the catalog compiler (a build-host tool)
 #   bin/mkpot, bin/mkpot-filter     the message extraction (build-host tools)
 #   share/tcf/tcf-catalogs.{cmake,mk}  catalog compilation for other packages' builds
-#   /etc/init.d/psectl              the service applying the PoE modes (outside the prefix)
-#   share/rpcd/ucode/poe.uc         the bus object `poe` over psectl, loaded by rpcd
-#   share/rpcd/acl.d/poe.json       its access group for rpcd's sessions
+#   sbin/poed                       the owner of the PoE controller: the bus object `poe`
+#   /etc/init.d/poed                its service (outside the prefix)
+#   share/rpcd/acl.d/poe.json       the object's access group for rpcd's sessions
 # ROUTER_INSTALLED_FILES lists the paths relative to the prefix and
 # ROUTER_INSTALLED_ROOT_FILES those relative to the root, for the install test.
 set(ROUTER_UCODE_MODULE_DIR lib/ucode CACHE STRING
@@ -17,12 +17,14 @@ set(ROUTER_INSTALLED_ROOT_FILES "")
 if(TARGET psectl)
   install(TARGETS psectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
   list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_SBINDIR}/psectl)
-  install(PROGRAMS ${PROJECT_SOURCE_DIR}/psectl/psectl.init DESTINATION /etc/init.d RENAME psectl)
-  list(APPEND ROUTER_INSTALLED_ROOT_FILES etc/init.d/psectl)
-  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.uc DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/ucode)
-  install(FILES ${PROJECT_SOURCE_DIR}/bus/poe.json DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d)
-  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_DATADIR}/rpcd/ucode/poe.uc
-       ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d/poe.json)
+endif()
+if(TARGET poed)
+  install(TARGETS poed RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/poed/poed.init DESTINATION /etc/init.d RENAME poed)
+  install(FILES ${PROJECT_SOURCE_DIR}/poed/acl.json DESTINATION ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d
+          RENAME poe.json)
+  list(APPEND ROUTER_INSTALLED_FILES ${CMAKE_INSTALL_SBINDIR}/poed ${CMAKE_INSTALL_DATADIR}/rpcd/acl.d/poe.json)
+  list(APPEND ROUTER_INSTALLED_ROOT_FILES etc/init.d/poed)
 endif()
 if(TARGET syslang)
   install(TARGETS syslang LIBRARY DESTINATION ${ROUTER_UCODE_MODULE_DIR})

@@ -37,6 +37,10 @@ endif()
 find_library(UCODE_LIBRARY ucode)
 find_path(UCI_INCLUDE_DIR uci.h)
 find_library(UCI_LIBRARY uci)
+# The bus and its event loop, for the owner of the PoE controller.
+find_path(UBUS_INCLUDE_DIR libubus.h)
+find_library(UBUS_LIBRARY ubus)
+find_library(UBOX_LIBRARY ubox)
 find_path(JSONC_INCLUDE_DIR json-c/json.h)
 if(NOT JSONC_INCLUDE_DIR AND CMAKE_CROSSCOMPILING)
   # A glibc target takes json-c from Debian's package for its architecture,

@@ -24,17 +24,17 @@ int32_t through_archive(const uint8_t *text, uint32_t length, int32_t n) {
   // index lives in a separate block: any read past the text is caught.
   unsigned char *map = static_cast<unsigned char *>(std::calloc(length ? length : 1, 1));
   if (length) std::memcpy(map, text, length);
-  unsigned char entry[16] = {};
-  entry[12] = uint8_t(length >> 24);
-  entry[13] = uint8_t(length >> 16);
-  entry[14] = uint8_t(length >> 8);
-  entry[15] = uint8_t(length);
+  namespace format = syslang::archive_format;
+  unsigned char entry[format::entry_size] = {};
+  format::write_be32(entry + format::value_length_at, length);
   syslang::index_entry *index = static_cast<syslang::index_entry *>(std::malloc(sizeof entry));
   std::memcpy(index, entry, sizeof entry);
-  syslang::catalog_archive empty{-1,    0,     0,       nullptr, nullptr, nullptr,
-                                 false, false, nullptr, nullptr, 0,       nullptr};
-  syslang::catalog_archive archive{-1,    1,     length,  index,   map, nullptr,
-                                   false, false, nullptr, nullptr, 0,   nullptr};
+  syslang::catalog_archive empty{};
+  syslang::catalog_archive archive{};
+  archive.count = 1;
+  archive.size = length;
+  archive.index = index;
+  archive.map = map;
   empty.next = &archive;
   int32_t got = syslang::plural_form_index(&empty, n);
   std::free(archive.plural);

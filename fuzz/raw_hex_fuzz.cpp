@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "poe/link.h"
 #include "psectl/actions.h"
 #include "psectl/options.h"
-#include "psectl/spi.h"
 
 namespace {
 
@@ -35,13 +35,14 @@ std::vector<uint8_t> reference_bytes(const char *text) {
 
 // The transfer: records the request and answers with its complement, or with
 // nothing every other call, as a transfer without success does.
-uint8_t *raw_xfer(int, const uint8_t *bytes, size_t n) {
+int raw_xfer(poe_link &, const uint8_t *bytes, size_t n, uint8_t *&answer) {
   sent.assign(bytes, bytes + n);
   answer_given = !answer_given;
-  if (!answer_given) return nullptr;
-  auto *answer = static_cast<uint8_t *>(std::malloc(n));
+  answer = nullptr;
+  if (!answer_given) return 0;
+  answer = static_cast<uint8_t *>(std::malloc(n));
   for (size_t i = 0; i < n; ++i) answer[i] = uint8_t(~bytes[i]);
-  return answer;
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -6,15 +6,30 @@
 #include "options.h"
 #include "result.h"
 
+namespace {
+
+// A number written as decimal text.
+struct dec_text {
+  char s[12];
+};
+
+dec_text to_dec(int value) {
+  dec_text t;
+  snprintf(t.s, sizeof t.s, "%d", value);
+  return t;
+}
+
+}  // namespace
+
 void fill_defaults() {
   // On the command line 1 to 3 name the rows 0 to 2; 0 is row 0 itself.
   if (board != 0) {
     board -= 1;
   } else if (!opt_set[id_board]) {
-    set_default("board", detect_board(no_board).s);
+    set_default("board", to_dec(detect_board(no_board)).s);
     if (board == no_board) fail(100, "%s", "Unsupported PoE device !");
   }
-  const board_row &row = current_board();
+  const board_row &row = board_table[board];
   if (poe_proto == 0) set_default("poe_proto", to_dec(row.protocol).s);
   set_default("dev_file", row.device);
   if (version != 0) set_default("action", "get_version");

@@ -59,11 +59,18 @@ int main(int argc, char **argv) {
 
   dev_fd = open(dev_file, O_RDONLY);
   if (dev_fd < 0) fail(-1, "Can't open device %s", dev_file);
+  controller.fd = dev_fd;
+  controller.proto = poe_proto;
+  controller.verbose = verbose != 0;
 
   for (;;) {
     obj_open = false;
     if (stop_requested) exit_with_status(0);
+    // Each cycle has the controller to itself: no other program's frames
+    // fall between its own.
+    check(poe_lock(controller, dev_file));
     if (!run_action(action)) diag("Unknown action := '%s'\n", action);
+    poe_unlock(controller);
     const bool stop_during_action = stop_requested;
     fflush(stdout);
     if (period == 0) exit_with_status(0);

@@ -6,7 +6,6 @@
 #include "actions.h"
 #include "options.h"
 #include "result.h"
-#include "spi.h"
 
 namespace {
 
@@ -36,7 +35,8 @@ void raw_send() {
   }
   if (count == 0) return;
 
-  uint8_t *answer = raw_xfer(dev_fd, request, count);
+  uint8_t *answer = nullptr;
+  check(raw_xfer(controller, request, count, answer));
   open_object();
   printf("  %s: %s,\n", "action", "\"raw_send\"");
   print_bytes("tx", request, count);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 int dev_fd = -1;
+poe_link controller;
 int out_mode = 1;
 bool obj_open = false;
 const char *err_text = nullptr;
@@ -37,13 +38,6 @@ void format_err_text(const char *fmt, va_list ap) {
 }
 }  // namespace
 
-void set_err_text(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  format_err_text(fmt, ap);
-  va_end(ap);
-}
-
 void fail(int code, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
@@ -61,12 +55,8 @@ void fail_diag(int code, const char *fmt, ...) {
   exit_with_status(code);
 }
 
-void diag(const char *fmt, ...) {
-  fflush(stdout);
-  va_list ap;
-  va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
-  va_end(ap);
+void check(int code) {
+  if (code != 0) fail(code, "%s", controller.err);
 }
 
 void open_object() {

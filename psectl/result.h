@@ -2,8 +2,17 @@
 // the one exit path of the process.
 #pragma once
 
+#include "link.h"
+
 // Descriptor of the SPI device; -1 while it is not open.
 extern int dev_fd;
+
+// The link to the controller over dev_fd.
+extern poe_link controller;
+
+// Ends the process with a failed operation's code and description; does
+// nothing for 0.
+void check(int code);
 
 // How an action frames its member lines: above 0 a stand-alone object,
 // 0 a member of the info object with more to follow, -100 its last member.
@@ -20,19 +29,11 @@ extern const char *err_text;
 // the process with that code.
 [[noreturn]] void exit_with_status(int code);
 
-// Formats the error description into the error text buffer (at most 254
-// characters) and points err_text at it.
-void set_err_text(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // Formats the error description, then exits with code.
 [[noreturn]] void fail(int code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Prints a message on standard error, then exits with code.
 [[noreturn]] void fail_diag(int code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-
-// Prints on standard error after pushing out what standard output holds,
-// so that the two streams come out in the order they were written.
-void diag(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Opening and closing brace of a stand-alone object.
 void open_object();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the default preset, then
 # shows psectl at work against the controller simulator on the simulated
-# 4-port and 8-port boards. The translation service's demo follows at the end.
+# 4-port and 8-port boards, and poed, the owner of the controller, publishing
+# it on the system bus. The translation service's demo follows at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,17 +25,17 @@ trap 'stop_buses; rm -rf "$demo_root"' EXIT
 heading() { printf '\n=== %s\n' "$*"; }
 
 # use_board ROW [KEY=VALUE...]: from now on psectl runs on a simulated board of
-# that row (0: rb-750p-pbr2, 1: mikrotik,routerboard-960pgs, 2: mikrotik,rb5009upr),
-# each board in its own root with its own controller state. Settings given
-# here replace the board's simulator settings (sim/README.md).
+# that row of the board table (0: 4 ports, protocol 2; 1: 4 ports, protocol 3;
+# 2: 8 ports), each board in its own root with its own controller state; the
+# simulator names the board in the board-name file. Settings given here
+# replace the board's simulator settings (sim/README.md).
 use_board() {
-  local row=$1 names=(rb-750p-pbr2 mikrotik,routerboard-960pgs mikrotik,rb5009upr)
+  local row=$1
   shift
   sim_root=$demo_root/board$row
   mkdir -p "$sim_root/tmp/sysinfo" "$sim_root/etc/config"
-  echo "${names[$row]}" > "$sim_root/tmp/sysinfo/board_name"
   if [ $# -gt 0 ] || [ ! -e "$sim_root/sim.conf" ]; then
-    printf '%s\n' "board=$row" "$@" > "$sim_root/sim.conf"
+    printf '%s\n' "board=$row" board_name=auto "$@" > "$sim_root/sim.conf"
   fi
 }
 
@@ -95,50 +96,20 @@ CONF
   run_psectl -action raw_send -raw_hex_val "01 02 0xff 7f" -verbose 2>&1
 }
 
-# Saved changes and the PoE service, on the 4-port board of the import above.
-# The service's init script runs under tests/service/rc.common, a recording
-# stand-in of the init system's wrapper; psectl reaches the simulator through a
-# small wrapper, and what the script logs is shown instead of sent to syslog.
+# Saved changes, on the 4-port board of the import above.
 demo_saved_changes() {
   heading "A saved, not yet committed change (/tmp/.uci/network) is applied on load"
   mkdir -p "$sim_root/tmp/.uci"
   echo "network.poe.port1='2'" > "$sim_root/tmp/.uci/network"
   sed 's/^/    /' "$sim_root/tmp/.uci/network"
   run_psectl -action load_poe_from_uci
-
-  local bin=$demo_root/service-bin
-  mkdir -p "$bin"
-  printf '#!/bin/sh\nPOESIM_ROOT=%q LD_PRELOAD=%q exec %q "$@"\n' "$sim_root" "$simlib" "$psectl" > "$bin/psectl"
-  printf '#!/bin/sh\necho "(system log, $2 $4) $5"\n' > "$bin/logger"  # logger -t TAG -p PRIO TEXT
-  chmod +x "$bin/psectl" "$bin/logger"
-  run_service() {
-    echo "\$ /etc/init.d/psectl $1"
-    : > "$demo_root/procd.log"
-    PATH=$bin:$PATH PROCD_LOG=$demo_root/procd.log sh tests/service/rc.common psectl/psectl.init "$1"
-    echo "(exit status $?)"
-    sed 's/^/  procd: /' "$demo_root/procd.log"
-  }
-
-  heading "The PoE service at boot: start applies the modes once and asks for reloads on network changes"
-  run_psectl -action set_poe -port 0 -val 0
-  run_service start
-  run_psectl -action get_poe
-
-  heading "Another change to network, then the service's reload (procd runs it when network is committed)"
-  echo "network.poe.port3='0'" >> "$sim_root/tmp/.uci/network"
-  sed 's/^/    /' "$sim_root/tmp/.uci/network"
-  run_service reload
-  run_psectl -action get_poe
-
-  heading "A failure is logged, and the service still succeeds so the boot goes on"
-  mv "$sim_root/etc/config/network" "$sim_root/network.saved"
-  run_service start
-  mv "$sim_root/network.saved" "$sim_root/etc/config/network"
 }
 
-# The object `poe` on the system bus: ubusd and rpcd on a private socket in the demo's
-# directory (tests/bus/bus-env.sh, which needs root), running psectl on the simulated boards
-# above, state included.
+# poed and its object `poe` on the system bus: ubusd, rpcd and poed on a private socket in the
+# demo's directory (tests/bus/bus-env.sh, which needs root), poed on the simulated boards above,
+# state included. The service's init script runs under tests/service/rc.common, a recording
+# stand-in of the init system's wrapper, with psectl and ubus reaching the simulated board and
+# the private bus through small wrappers, and what it logs shown instead of sent to syslog.
 demo_bus() {
   local ubus=$PWD/build/realdeps/native/prefix/bin/ubus board dir status
   run_ubus() {
@@ -153,11 +124,17 @@ demo_bus() {
     echo
     "$ubus" -s "$dir/ubus.sock" "$@" || echo "(exit status $?)"
   }
+  # set_sim KEY=VALUE...: the board's simulator settings with these added, in one step.
+  set_sim() {
+    { grep -v -e '^status\.' -e '^fault\.' "$sim_root/sim.conf"; printf '%s\n' "$@"; } > "$sim_root/sim.conf.new"
+    mv "$sim_root/sim.conf.new" "$sim_root/sim.conf"
+  }
   for board in 1 2; do
     use_board "$board"
     dir=$demo_root/bus$board
     mkdir -p "$dir"
     ln -s "$sim_root" "$dir/sim"
+    printf "config daemon\n\toption interval '1'\n" > "$sim_root/etc/config/poe"
     status=0
     bash tests/bus/bus-env.sh start "$dir" || status=$?
     if [ "$status" = 77 ]; then
@@ -167,23 +144,71 @@ demo_bus() {
     [ "$status" = 0 ] || return "$status"
 
     if [ "$board" = 1 ]; then
-      heading "The 4-port board on the system bus: the object poe, info, a set, and a port it lacks"
+      heading "The 4-port board on the system bus: the object poe, info with the state's age, a set, and a port it lacks"
       run_ubus -v list poe
       run_ubus call poe info
       run_ubus call poe set '{ "port": 2, "mode": "off" }'
       run_ubus -S call poe set '{ "port": 4, "mode": "off" }'
+
+      heading "A subscriber of poe is told when a port's status changes (poed reads the controller every second)"
+      "$ubus" -s "$dir/ubus.sock" -t 4 subscribe poe > "$dir/events" 2>&1 &
+      local subscriber=$!
+      sleep 0.5
+      echo "(a device is plugged into port 1 and one into port 3 shorts: simulator settings status.12, status.10)"
+      set_sim status.12=0x800F status.10=0x800A
+      wait "$subscriber" || true
+      echo '$ ubus subscribe poe'
+      cat "$dir/events"
+      echo "(poed's log lines)"
+      sed 's/^/  /' "$dir/poed.log"
+      set_sim
+
+      demo_service
     else
-      heading "The 8-port board on the system bus: info, a set, and a failure with its reason"
+      heading "The 8-port board on the system bus: info, a set, and a controller that fails and comes back"
       run_ubus -S call poe info
       run_ubus -S call poe set '{ "port": 5, "mode": "auto" }'
       echo "(the controller's answers now fail their check: simulator setting fault.all=data_crc)"
-      cp "$sim_root/sim.conf" "$sim_root/sim.conf.saved"
-      echo "fault.all=data_crc" >> "$sim_root/sim.conf"
+      set_sim fault.all=data_crc
+      sleep 1.5
       run_ubus -S call poe info
-      mv "$sim_root/sim.conf.saved" "$sim_root/sim.conf"
+      set_sim
+      sleep 1.5
+      run_ubus -S call poe info
+      echo "(poed's log lines)"
+      sed 's/^/  /' "$dir/poed.log"
+
+      heading "psectl beside poed: each takes its turn on the controller (one lock on the device)"
+      run_psectl -action get_poe
     fi
     bash tests/bus/bus-env.sh stop "$dir"
   done
+}
+
+# The service of poed, on the 4-port board's bus.
+demo_service() {
+  local bin=$demo_root/service-bin
+  mkdir -p "$bin"
+  printf '#!/bin/sh\nPOESIM_ROOT=%q LD_PRELOAD=%q exec %q "$@"\n' "$sim_root" "$simlib" "$psectl" > "$bin/psectl"
+  printf '#!/bin/sh\nexec %q -s %q "$@"\n' "$ubus" "$dir/ubus.sock" > "$bin/ubus"
+  printf '#!/bin/sh\necho "(system log, $2 $4) $5"\n' > "$bin/logger"  # logger -t TAG -p PRIO TEXT
+  chmod +x "$bin/psectl" "$bin/ubus" "$bin/logger"
+  run_service() {
+    echo "\$ /etc/init.d/poed $1"
+    : > "$demo_root/procd.log"
+    PATH=$bin:$PATH PROCD_LOG=$demo_root/procd.log sh tests/service/rc.common poed/poed.init "$1"
+    echo "(exit status $?)"
+    sed 's/^/  procd: /' "$demo_root/procd.log"
+  }
+
+  heading "poed's service at boot: the stored modes applied, poed declared to procd, to be started again whenever it ends"
+  run_service start
+
+  heading "A change to network, then the service's reload (procd runs it when network or poe is committed)"
+  echo "network.poe.port3='0'" >> "$sim_root/tmp/.uci/network"
+  sed 's/^/    /' "$sim_root/tmp/.uci/network"
+  run_service reload
+  run_ubus -S call poe info
 }
 
 demo_psectl

@@ -2,7 +2,8 @@
 # Footprint of the router deliverables in one build directory (glibc or musl,
 # x86-64 or aarch64).
 #  - Check: each deliverable's dynamic section needs only libc (psectl also
-#    libuci, whose soname carries no version: libuci.so), no undefined
+#    libuci, whose soname carries no version: libuci.so; poed libuci, the
+#    bus's libubus and libubox), no undefined
 #    dynamic symbol comes from the C++ runtime or the unwinder (a plug-in
 #    module may link with such references left open; libc's own __cxa_atexit
 #    and __cxa_finalize are fine), and text + data of each stays within 32 KiB.
@@ -11,7 +12,7 @@
 set -euo pipefail
 build="${1:?usage: footprint.sh BUILD_DIR}"
 
-files=("$build/psectl/psectl" "$build/syslang/syslang.so")
+files=("$build/psectl/psectl" "$build/poed/poed" "$build/syslang/syslang.so")
 limit=32768
 
 machine=$(readelf -h "${files[0]}" | sed -n 's/^ *Machine: *//p')
@@ -24,7 +25,8 @@ libc=libc.so.6
 if readelf -l "${files[0]}" | grep -q 'interpreter: /lib/ld-musl-'; then
   libc=libc.so arch=$arch-musl
 fi
-declare -A allowed=([psectl]="$libc libuci.so" [syslang.so]="$libc")
+declare -A allowed=([psectl]="$libc libuci.so" [poed]="$libc libuci.so libubus.so libubox.so"
+                    [syslang.so]="$libc")
 
 status=0
 work=$(mktemp -d)

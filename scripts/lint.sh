@@ -16,7 +16,7 @@ fi
 if (($#)); then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files 'psectl/*.cpp' 'syslang/*.cpp' 'tools/*.cpp' 'sim/*.cpp')
+  mapfile -t files < <(git ls-files 'poe/*.cpp' 'poed/*.cpp' 'psectl/*.cpp' 'syslang/*.cpp' 'tools/*.cpp' 'sim/*.cpp')
 fi
 # shellcheck disable=SC2016  # the inner shell expands $1 and $2
 # One clang-tidy per file, as many at once as there are cores; each prints

@@ -11,7 +11,10 @@
 #    with it), each run whole under valgrind, which exits with 1 on an error;
 #  - every test that runs a script in the interpreter (scripts.*, the module
 #    page's examples), with the interpreter under valgrind, and every
-#    interpreter those scripts start in turn (--trace-children).
+#    interpreter those scripts start in turn (--trace-children);
+#  - the bus tests of poed's methods, refusals, faults and notifications,
+#    with poed under valgrind (BUS_POED_LAUNCHER of tests/bus/bus-env.sh),
+#    whose reports go to files that must stay empty.
 # Definite leaks count as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +58,15 @@ while read -r name dir command; do
   echo "--- $name"
   (eval "cd $dir && ${valgrind[*]/99/1} --trace-children=yes $command") || status=1
 done <<<"$scripts"
+
+echo "=== memcheck: poed under the bus tests"
+reports=$(mktemp -d)
+BUS_POED_LAUNCHER="${valgrind[*]} --log-file=$reports/poed.%p.log" \
+  ctest --test-dir "$build" -R '^bus\.(methods|refused|faults|events)$' --output-on-failure || status=1
+for report in "$reports"/*.log; do
+  [ -s "$report" ] || continue
+  cat "$report"
+  status=1
+done
+rm -rf "$reports"
 exit "$status"

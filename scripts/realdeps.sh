@@ -39,8 +39,8 @@ sources=(
 
 case "$flavor" in
   native) parts=(libubox uci ubus ucode rpcd uhttpd) ;;
-  asan | aarch64) parts=(libubox uci ucode) ;;
-  aarch64-musl) parts=(json-c libubox uci ucode) ;;
+  asan | aarch64) parts=(libubox uci ubus ucode) ;;
+  aarch64-musl) parts=(json-c libubox uci ubus ucode) ;;
   *) echo "realdeps.sh: unknown flavor '$flavor' (native, asan, aarch64, aarch64-musl)" >&2; exit 2 ;;
 esac
 

@@ -1,14 +1,20 @@
 #include "controller.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "boards.h"
+#include "crc8.h"
+#include "ports.h"
+#include "readings.h"
+#include "real_libc.h"
 
 namespace poesim {
 namespace {
 
 constexpr size_t frame_len = 10;
-constexpr int max_ports = 16;
 
 struct board {
   int ports;
@@ -16,16 +22,18 @@ struct board {
   long channels[max_ports];
 };
 
-// Board rows as the controller is wired on the three supported routers;
-// single values can be overridden with ports=, proto= and channels=.
+// The controller as the board table wires it on the board= row (row 1 when
+// that is no row); single values can be overridden with ports=, proto= and
+// channels=.
 board board_of(const settings &conf) {
-  long row = conf.number("board", 1);
-  board b{row == 2 ? 8 : 4, row == 0 ? 2 : row == 2 ? 4 : 3, {}};
+  const long index = conf.number("board", 1);
+  const board_row &row = board_table[index >= 0 && index < board_rows ? index : 1];
+  board b{row.ports, row.protocol, {}};
   b.ports = static_cast<int>(conf.number("ports", b.ports));
-  if (b.ports < 0 || b.ports > max_ports) b.ports = 4;
+  if (b.ports < 0 || b.ports > max_ports) b.ports = row.ports;
   b.proto = static_cast<int>(conf.number("proto", b.proto));
   for (int p = static_cast<int>(conf.numbers("channels", b.channels, max_ports)); p < b.ports; ++p)
-    b.channels[p] = b.ports == 8 ? 8 - p : 13 - p;
+    b.channels[p] = row.channel_map[static_cast<size_t>(p)];
   return b;
 }
 
@@ -52,14 +60,12 @@ long port_mode(const settings &conf, const settings &state, int port) {
 
 uint16_t status_word(long mode) {
   switch (mode) {
-    case 0:
-      return 0x8000;
     case 1:
-      return 0x800F;
+      return status_on;
     case 2:
-      return 0x8001;
+      return status_auto;
     default:
-      return 0x8000;
+      return status_off;
   }
 }
 
@@ -78,28 +84,28 @@ uint16_t command_data(const settings &conf, settings &state, const board &b, uin
   key_name override_key("data.%02lx", cmd);
   uint16_t d = 0;
   switch (cmd) {
-    case 0x41:
+    case cmd_fw_version:
       d = static_cast<uint16_t>(conf.number("fw", 0x0205));
       break;
-    case 0x42:
+    case cmd_voltage:
       d = static_cast<uint16_t>(conf.number("voltage", 5310));
       break;
-    case 0x43:
+    case cmd_temperature:
       d = static_cast<uint16_t>(conf.number("temperature", 750));
       break;
-    case 0x44: {
+    case cmd_set_mode: {
       int port = b.ports - a1;
       if (apply && port >= 0 && port < b.ports && a2 <= 2)
         state.set(key_name("mode.%lu", static_cast<unsigned long>(port)), a2);
       d = static_cast<uint16_t>(a1 * 256 + a2);
       break;
     }
-    case 0x45:
+    case cmd_port_cfg:
       d = static_cast<uint16_t>(conf.number("config", config_word(conf, state, b)));
       break;
     default:
-      if (cmd >= 0x50 && cmd <= 0x5F) {
-        int ch = cmd - 0x50;
+      if (cmd >= cmd_status_base && cmd <= cmd_status_base + 0xF) {
+        int ch = cmd - cmd_status_base;
         long mode = -1;
         for (int p = 0; p < b.ports; ++p)
           if (b.channels[p] == ch) mode = port_mode(conf, state, p);
@@ -118,18 +124,17 @@ transfer_outcome answer_raw(const settings &conf, uint8_t *rx, size_t n) {
 
 }  // namespace
 
-uint8_t crc8_maxim(const uint8_t *data, size_t n) {
-  uint8_t crc = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t byte = data[i];
-    for (int bit = 0; bit < 8; ++bit) {
-      bool mix = (crc ^ byte) & 1;
-      crc >>= 1;
-      if (mix) crc ^= 0x8C;
-      byte >>= 1;
-    }
-  }
-  return crc;
+void name_board(const char *path) {
+  const settings conf(in_root("sim.conf").c_str());
+  struct stat st;
+  if (conf.text("board_name") != "auto" || real().stat(path, &st) == 0) return;
+  const long index = conf.number("board", 1);
+  const char *names = board_table[index >= 0 && index < board_rows ? index : 1].names;
+  const char *space = strchr(names, ' ');
+  char line[64];
+  const int n = snprintf(line, sizeof line, "%.*s\n",
+                         static_cast<int>(space ? space - names : strlen(names)), names);
+  if (n > 0 && static_cast<size_t>(n) < sizeof line) write_file(path, line, static_cast<size_t>(n));
 }
 
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
@@ -156,7 +161,7 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
     memset(rx, fault == "ff" ? 0xFF : 0x00, n);
     return {static_cast<long>(n), 0};
   }
-  if (crc8_maxim(frame, 3) != frame[3])
+  if (crc8({frame, 3}) != frame[3])
     return {static_cast<long>(n), 0};  // a garbled command gets no answer
 
   const board b = board_of(conf);
@@ -168,7 +173,7 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
   rx[7] = static_cast<uint8_t>(d);
   if (fault == "crc_echo") rx[4] ^= 0x01;
   if (fault == "cmd_echo") rx[5] ^= 0x01;
-  rx[8] = rx[9] = crc8_maxim(rx + 5, 3);
+  rx[8] = rx[9] = crc8({rx + 5, 3});
   if (fault == "data_crc") rx[8] = rx[9] = static_cast<uint8_t>(rx[8] ^ 0x01);
   if (fault == "crc_repeat") rx[9] ^= 0x01;
   if (fault == "short") return {static_cast<long>(n) - 1, 0};

@@ -10,9 +10,6 @@
 
 namespace poesim {
 
-// CRC-8/MAXIM-DOW (reflected polynomial 0x8C, initial 0, no final XOR).
-uint8_t crc8_maxim(const uint8_t *data, size_t n);
-
 struct transfer_outcome {
   long result;  // what SPI_IOC_MESSAGE returns: bytes moved, or -1
   int error;    // errno to set when result is -1
@@ -20,6 +17,14 @@ struct transfer_outcome {
 
 // Fills rx[0..n) with the controller's answer to tx[0..n) (tx may be null:
 // zeros are sent) and says what the request returns. `state` is updated.
+// The platform's board-name file, which the simulator redirects.
+inline constexpr char board_name_file[] = "/tmp/sysinfo/board_name";
+
+// With board_name=auto in the configuration, writes the first name of the
+// board= row of the board table to `path` (the redirected board-name file)
+// when there is no such file yet.
+void name_board(const char *path);
+
 transfer_outcome answer_transfer(const settings &conf, settings &state, const uint8_t *tx,
                                  uint8_t *rx, size_t n);
 

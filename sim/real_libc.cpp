@@ -1,5 +1,7 @@
 #include "real_libc.h"
 
+#include "controller.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,6 +68,7 @@ const char *map_path(const char *path, path_buffer &buf) {
     size_t n = strlen(dir);
     if (strncmp(path, dir, n) == 0 && (path[n] == '\0' || path[n] == '/')) {
       join(buf, base, "", path);
+      if (strcmp(path, board_name_file) == 0) name_board(buf.text);
       return buf.text;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -59,7 +60,8 @@ struct log_line {
   void write() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    add(" t=%lld\n", static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    add(" pid=%d t=%lld\n", static_cast<int>(getpid()),
+        static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
     append_file(in_root("sim.log").c_str(), text, len);
   }
 };
@@ -171,7 +173,12 @@ int open_device(const char *path, int flags) {
     errno = ENOENT;
     return -1;
   }
-  int fd = real().open("/dev/null", (flags & O_CLOEXEC) | O_RDWR);
+  // A file of the root's own stands in for the device node, so that a lock
+  // taken on it holds among the programs of this simulation only.
+  char name[64] = "device";
+  for (size_t i = strlen(name), j = 0; path[j] != '\0' && i + 1 < sizeof name; ++i, ++j)
+    name[i] = path[j] == '/' ? '.' : path[j];
+  int fd = real().open(in_root(name).c_str(), (flags & O_CLOEXEC) | O_RDWR | O_CREAT, 0600);
   if (fd < 0) return -1;
   if (static_cast<size_t>(fd) >= max_fds) {
     real().close(fd);

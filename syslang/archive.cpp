@@ -21,9 +21,6 @@
 namespace syslang {
 namespace {
 
-// All sizes and offsets of the format are 32-bit.
-constexpr uint64_t largest_size = UINT32_MAX;
-
 // Archives with fewer entries are searched whole. Larger ones get one bucket
 // for about every entry, at most 4096 buckets (16 KiB).
 constexpr uint32_t bucket_min_entries = 64;
@@ -78,49 +75,45 @@ void archive_search::learn_buckets(const catalog_archive *a, uint32_t b) {
       *slot = first_not_below(a, uint32_t(slot - a->bucket_starts) << a->bucket_shift) + 1;
 }
 
+// Maps the file and closes it again: the mapping holds the file by itself.
+// The descriptor is opened non-blocking, so that a FIFO or device put in
+// place of an archive never blocks the open, and its kind is asked of the
+// descriptor itself, so nothing can be swapped in between.
 catalog_archive *archive_open(const char *path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
-  // Only regular files: opening a FIFO would block, and other special files
-  // are no archives. Files of 4 GiB or more lie outside the format.
-  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest_size) return nullptr;
-
-  const int fd = open(path, O_RDONLY);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  struct stat st;
+  void *map = MAP_FAILED;
+  uint64_t size = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size = static_cast<uint64_t>(st.st_size);
+    // Too large a file is refused below; none is mapped for it.
+    if (size <= archive_format::largest_size)
+      map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (map == MAP_FAILED) return nullptr;
 
-  auto *archive = static_cast<catalog_archive *>(calloc(1, sizeof(catalog_archive)));
+  const auto *bytes = static_cast<const unsigned char *>(map);
+  archive_format::index_place place;
+  catalog_archive *archive = nullptr;
+  if (archive_format::find_index(bytes, size, &place) == archive_format::index_fault::none)
+    archive = static_cast<catalog_archive *>(calloc(1, sizeof(catalog_archive)));
   if (archive == nullptr) {
-    close(fd);
+    munmap(map, size);
     return nullptr;
   }
-  archive->fd = fd;
-  archive->size = static_cast<uint32_t>(st.st_size);
-
-  const int flags = fcntl(fd, F_GETFD);
-  fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-
-  void *map = mmap(nullptr, archive->size, PROT_READ, MAP_SHARED, fd, 0);
-  if (map != MAP_FAILED) {
-    archive->map = static_cast<const unsigned char *>(map);
-    if (archive->size >= 4) {
-      const uint32_t index_offset = read_be32(archive->map + archive->size - 4);
-      if (index_offset <= archive->size - 4) {
-        archive->index = reinterpret_cast<const index_entry *>(archive->map + index_offset);
-        archive->count = (archive->size - index_offset - 4) / 16;
-        archive->bucket_shift = bucket_shift_for(archive->count);
-        return archive;
-      }
-    }
-  }
-
-  archive_close(archive);
-  return nullptr;
+  archive->map = bytes;
+  archive->size = static_cast<uint32_t>(size);
+  archive->index = reinterpret_cast<const index_entry *>(bytes + place.offset);
+  archive->count = place.count;
+  archive->bucket_shift = bucket_shift_for(place.count);
+  return archive;
 }
 
 void archive_close(catalog_archive *archive) {
   if (archive == nullptr) return;
-  if (archive->map != nullptr) munmap(const_cast<unsigned char *>(archive->map), archive->size);
-  close(archive->fd);
+  munmap(const_cast<unsigned char *>(archive->map), archive->size);
   free(archive->plural);
   free(archive->bucket_starts);
   free(archive);

@@ -1,17 +1,11 @@
-// Catalog archive: one read-only, memory-mapped file of translated texts.
-//
-// Layout (all integers unsigned 32-bit big-endian, offsets from file start):
-//   [0, index_offset)            value area
-//   [index_offset, +16*N)        index, sorted by key, entries of:
-//                                  key, reserved, value_offset, value_length
-//   [size-4, size)               index_offset
-// N = (size - index_offset - 4) / 16; spare bytes before the trailer are ignored.
+// Catalog archive: one read-only, memory-mapped file of translated texts
+// (archive_format.h has the layout).
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "archive_format.h"
 
 // A script value of the interpreter (results.h).
 struct uc_value;
@@ -19,14 +13,15 @@ struct uc_value;
 namespace syslang {
 
 struct index_entry {
-  unsigned char raw[16];  // read in place inside the mapping; big-endian fields
+  unsigned char raw[archive_format::entry_size];  // read in place inside the mapping
 };
 
 // The archive's plural rule in compiled form (plural.h); one heap block.
 struct plural_program;
 
+// The file is mapped whole and its descriptor closed at once: a process may
+// load many more archives than it may hold descriptors.
 struct catalog_archive {
-  int fd;
   uint32_t count;
   uint32_t size;
   const index_entry *index;
@@ -50,18 +45,15 @@ struct catalog_archive {
   uc_value **results;
 };
 
-// Fields are read with one unaligned load and, on little-endian machines,
-// one byte swap.
-inline uint32_t read_be32(const unsigned char *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-  return v;
+inline uint32_t entry_key(const index_entry *e) {
+  return archive_format::read_be32(e->raw + archive_format::key_at);
 }
-
-inline uint32_t entry_key(const index_entry *e) { return read_be32(e->raw); }
-inline uint32_t entry_value_offset(const index_entry *e) { return read_be32(e->raw + 8); }
-inline uint32_t entry_value_length(const index_entry *e) { return read_be32(e->raw + 12); }
+inline uint32_t entry_value_offset(const index_entry *e) {
+  return archive_format::read_be32(e->raw + archive_format::value_offset_at);
+}
+inline uint32_t entry_value_length(const index_entry *e) {
+  return archive_format::read_be32(e->raw + archive_format::value_length_at);
+}
 
 catalog_archive *archive_open(const char *path);
 // Also frees the compiled plural rule and the bucket table.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A private system bus with the PoE object on it, for the bus tests, the demo and web tests:
 # ubusd and rpcd (the router's own, from the native build of its libraries) on a socket in a
-# directory of your choice, with the `poe` object of bus/poe.uc and the ACL file bus/poe.json,
-# running psectl under the controller simulator.
+# directory of your choice, with the ACL file poed/acl.json, and poed, the owner of the
+# controller, publishing `poe` with the controller simulator preloaded.
 #
 #   tests/bus/bus-env.sh start DIR   start the daemons; returns once `poe` is on the bus
-#   tests/bus/bus-env.sh stop DIR    stop them and everything they started (psectl runs)
+#   tests/bus/bus-env.sh stop DIR    stop them and everything they started
 #   tests/bus/bus-env.sh run DIR CMD [ARG]...
 #                                    start, run CMD with BUS_SOCKET set, stop whatever happens
 #                                    (trap on exit; INT or TERM also end CMD); CMD's status
@@ -14,26 +14,31 @@
 # when it cannot run here: not root, no mount namespace, daemons or psectl not built.
 # Settings, from the environment:
 #   BUS_PREFIX    the daemons' prefix (default: build/realdeps/native/prefix of this checkout)
-#   BUS_BUILD     build directory with psectl and the simulator (default: build/default)
+#   BUS_BUILD     build directory with psectl, poed and the simulator (default: build/default)
 #   BUS_BOARD     simulated board when DIR/sim/sim.conf is missing: 0 rb-750p-pbr2,
 #                 1 mikrotik,routerboard-960pgs (default), 2 mikrotik,rb5009upr
+#   BUS_POED_NETNS  a network namespace to run poed in (ip netns exec), for tests of what
+#                 poed reaches over the network
+#   BUS_POED_LAUNCHER  a command poed runs under (words split at spaces), e.g. valgrind's
 #   BUS_LIFETIME  seconds after which the daemons stop on their own (default 600), so that
 #                 nothing outlives a test that was killed
 #
 # DIR (created if missing; prepare the inputs before `start`):
 #   ubus.sock            the bus:  ubus -s DIR/ubus.sock -S call poe info
 #   sim/                 the simulator's root (POESIM_ROOT): tmp/sysinfo/board_name, sim.conf,
-#                        etc/config/network (sim/README.md); sim.log is its frame log
+#                        etc/config/network, etc/config/poe (poed's settings; without it poed
+#                        reads the controller every BUS_INTERVAL seconds, default 1)
+#                        (sim/README.md); sim.log is its frame log
 #   rpcd.config          rpcd's logins, as /etc/config/rpcd (empty when missing)
-#   acl.d/*.json         ACL files for rpcd besides bus/poe.json
-#   psectl               what the object runs (its POE_BUS_PSECTL): appends its arguments to
-#                        psectl.log, then runs the built psectl under the simulator
-#   ubusd.log, rpcd.log  the daemons' output;  pids: their process groups
+#   acl.d/*.json         ACL files for rpcd besides poed/acl.json
+#   psectl               the built psectl under the simulator, for trying it beside poed
+#   ubusd.log, rpcd.log, poed.log  the daemons' output (poed's log lines);  pids: their
+#                        process groups
 #
 # rpcd loads plugins and ACL files from PREFIX/share and reads /etc/config/rpcd; in its mount
-# namespace PREFIX/share is DIR/share (a copy of the prefix's share with rpcd/ucode/poe.uc and
-# rpcd/acl.d), /etc is an overlay with its own config/rpcd, and /run is empty. Nothing outside
-# DIR is written, and the shared prefix stays as it is.
+# namespace PREFIX/share is DIR/share (a copy of the prefix's share with rpcd/acl.d/poe.json),
+# /etc is an overlay with its own config/rpcd, and /run is empty. Nothing outside DIR is
+# written, and the shared prefix stays as it is.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -72,7 +77,7 @@ start() {
   local dir=$1 f i
   [ "$(id -u)" = 0 ] || skip "rpcd's mount namespace needs root"
   for f in "$prefix/sbin/ubusd" "$prefix/sbin/rpcd" "$prefix/bin/ubus" "$build/psectl/psectl" \
-    "$build/sim/libpoesim.so"; do
+    "$build/poed/poed" "$build/sim/libpoesim.so"; do
     [ -e "$f" ] || skip "$f is not built"
   done
   unshare -m true 2>/dev/null || skip "no private mount namespace here"
@@ -94,19 +99,21 @@ start() {
     echo "${boards[$board]}" >"$dir/sim/tmp/sysinfo/board_name"
     echo "board=$board" >"$dir/sim/sim.conf"
   fi
+  if [ ! -f "$dir/sim/etc/config/poe" ]; then
+    mkdir -p "$dir/sim/etc/config"
+    printf "config daemon\n\toption interval '%s'\n" "${BUS_INTERVAL:-1}" >"$dir/sim/etc/config/poe"
+  fi
   cat >"$dir/psectl" <<EOF
 #!/bin/sh
-echo "\$*" >>'$dir/psectl.log'
 POESIM_ROOT='$dir/sim' LD_PRELOAD='$build/sim/libpoesim.so' exec '$build/psectl/psectl' "\$@"
 EOF
   chmod 755 "$dir/psectl"
   [ -f "$dir/rpcd.config" ] || : >"$dir/rpcd.config"
 
   rm -rf "$dir/share"
-  mkdir -p "$dir/share/rpcd/ucode" "$dir/share/rpcd/acl.d" "$dir/ns"
+  mkdir -p "$dir/share/rpcd/acl.d" "$dir/ns"
   cp -R "$prefix/share/." "$dir/share/"
-  install -m 644 "$root/bus/poe.uc" "$dir/share/rpcd/ucode/poe.uc"
-  install -m 644 "$root/bus/poe.json" "$dir/share/rpcd/acl.d/poe.json"
+  install -m 644 "$root/poed/acl.json" "$dir/share/rpcd/acl.d/poe.json"
   for f in "$dir"/acl.d/*.json; do
     [ -e "$f" ] && install -m 644 "$f" "$dir/share/rpcd/acl.d/"
   done
@@ -117,18 +124,29 @@ EOF
     [ -S "$dir/ubus.sock" ] && break
     sleep 0.05
   done
-  POE_BUS_PSECTL=$dir/psectl daemon "$dir/rpcd.log" \
-    unshare -m --propagation private "$here/bus-env.sh" _rpcd "$dir" >>"$dir/pids"
+  daemon "$dir/rpcd.log" unshare -m --propagation private "$here/bus-env.sh" _rpcd "$dir" >>"$dir/pids"
+  poed_start "$dir"
   for ((i = 0; i < 200; i++)); do
     if "$prefix/bin/ubus" -s "$dir/ubus.sock" -t 1 list poe >/dev/null 2>&1; then
       return 0
     fi
     sleep 0.05
   done
-  echo "bus-env: the object 'poe' did not come up; rpcd said:" >&2
-  cat "$dir/rpcd.log" >&2 || true
+  echo "bus-env: the object 'poe' did not come up; poed said:" >&2
+  cat "$dir/poed.log" >&2 || true
   stop "$dir"
   return 1
+}
+
+# Starts poed on the bus with the simulator preloaded, as a daemon of its own (poed-start).
+poed_start() {
+  local dir=$1
+  local netns=() launcher=()
+  [ -z "${BUS_POED_NETNS:-}" ] || netns=(ip netns exec "$BUS_POED_NETNS")
+  [ -z "${BUS_POED_LAUNCHER:-}" ] || read -r -a launcher <<<"$BUS_POED_LAUNCHER"
+  daemon "$dir/poed.log" "${netns[@]}" env POESIM_ROOT="$dir/sim" \
+    LD_PRELOAD="$build/sim/libpoesim.so" "${launcher[@]}" "$build/poed/poed" -s "$dir/ubus.sock" -e \
+    >>"$dir/pids"
 }
 
 # Whether process group $1 has a member that is not a zombie (an ended process whose parent,
@@ -167,6 +185,7 @@ case "${1:-}" in
     wait "$cmd"
     ;;
   _rpcd) rpcd_in_namespace "$2" ;;
+  poed-start) poed_start "$(cd "${2:?usage: bus-env.sh poed-start DIR}" && pwd)" ;;
   *)
     echo "usage: bus-env.sh start DIR | stop DIR | run DIR CMD [ARG]..." >&2
     exit 2

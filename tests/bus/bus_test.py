@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""The bus object `poe` (bus/poe.uc) under the real ubusd and rpcd, psectl under the simulator.
+"""The bus object `poe` of poed, the owner of the PoE controller, under the real ubusd and rpcd,
+with the controller simulator preloaded into poed.
 
 Each test starts a private bus with tests/bus/bus-env.sh in a directory of its own below the
 working directory and stops it at the end, whatever happens. Answers are compared exactly as
-JSON (types included: 39 is not 39.0). Run one class:  bus_test.py Methods
+JSON (types included: 39 is not 39.0). Every wait is bounded. Run one class:  bus_test.py Methods
 """
 import json
 import os
 import pathlib
 import shutil
 import subprocess
+import signal
 import threading
+import time
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -22,7 +25,7 @@ WORK = pathlib.Path.cwd() / 'run'  # short: a socket path has at most 107 bytes
 
 BOARDS = ['rb-750p-pbr2', 'mikrotik,routerboard-960pgs', 'mikrotik,rb5009upr']
 
-OK, INVALID_ARGUMENT, NOT_FOUND, NOT_SUPPORTED = 0, 2, 4, 8
+OK, INVALID_ARGUMENT, NOT_FOUND, TIMEOUT, NOT_SUPPORTED = 0, 2, 4, 7, 8
 UNKNOWN_ERROR, PARSE_ERROR, SYSTEM_ERROR = 9, 12, 13
 
 # The configuration of the load_poe_from_uci examples of docs/psectl.md.
@@ -57,7 +60,8 @@ def ports(modes=None, status=None):
 class Bus:
     """A private bus from bus-env.sh, for one board of the simulator."""
 
-    def __init__(self, name, board, sim_conf='', board_name=None, network=NETWORK, rpcd_config=''):
+    def __init__(self, name, board, sim_conf='', board_name=None, network=NETWORK, rpcd_config='',
+                 interval=1, poe_extra='', env=None):
         self.dir = WORK / name
         shutil.rmtree(self.dir, ignore_errors=True)
         (self.dir / 'sim/tmp/sysinfo').mkdir(parents=True)
@@ -67,7 +71,10 @@ class Bus:
         if network is not None:
             (self.dir / 'sim/etc/config/network').write_text(network)
         (self.dir / 'rpcd.config').write_text(rpcd_config)
-        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60)
+        (self.dir / 'sim/etc/config/poe').write_text(
+            f"config daemon\n\toption interval '{interval}'\n\n{poe_extra}")
+        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60,
+                                 env={**os.environ, **(env or {})})
         if started.returncode == 77:
             raise unittest.SkipTest('no private bus here (see bus-env.sh)')
         if started.returncode != 0:
@@ -93,13 +100,77 @@ class Bus:
         out = res.stdout.strip()
         return res.returncode, json.loads(out) if out else None
 
-    def psectl_runs(self):
-        path = self.dir / 'psectl.log'
-        return path.read_text().splitlines() if path.exists() else []
-
     def frame_log(self):
         path = self.dir / 'sim/sim.log'
         return path.read_text().splitlines() if path.exists() else []
+
+    def frames(self):
+        """The command frames sent, as hex (tx of every 10-byte transfer)."""
+        return [field[3:] for line in self.frame_log() if line.startswith('xfer len=10 ')
+                for field in line.split() if field.startswith('tx=')]
+
+    def log_lines(self):
+        """poed's log lines (it writes them to standard error too)."""
+        path = self.dir / 'poed.log'
+        return [line.split(': ', 1)[1] for line in path.read_text().splitlines() if ': ' in line]
+
+    def info(self):
+        """info's answer without its age, after checking that the age is a small count."""
+        status, answer = self.call('info')
+        if status == OK:
+            age = answer.pop('age')
+            assert isinstance(age, int) and 0 <= age <= 3, age
+        return status, answer
+
+    def wait_for(self, predicate, seconds=6):
+        """Polls predicate() until it is true or the time is up; its last value."""
+        deadline = time.monotonic() + seconds
+        while True:
+            got = predicate()
+            if got or time.monotonic() > deadline:
+                return got
+            time.sleep(0.05)
+
+    def poed_pid(self):
+        """poed's process (under a launcher such as valgrind, too)."""
+        for pid, _, _ in self.daemon_processes():
+            try:
+                argv = (pathlib.Path('/proc') / str(pid) / 'cmdline').read_bytes().split(b'\0')
+            except OSError:
+                continue
+            # poed's group holds timeout, which started it, and poed (or its launcher).
+            if any(a.endswith(b'/poed') for a in argv) and not argv[0].endswith(b'timeout'):
+                return pid
+        raise RuntimeError('poed is not running')
+
+    def on_bus(self):
+        return subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '1', 'list', 'poe'],
+                              capture_output=True, timeout=30).returncode == 0
+
+    def start_poed(self):
+        subprocess.run(['bash', str(BUS_ENV), 'poed-start', str(self.dir)], timeout=60, check=True)
+        if not self.wait_for(self.on_bus):
+            raise RuntimeError('poed did not come back')
+
+    def subscribe(self):
+        """A real subscriber of poe (ubus subscribe): its notifications, as a list filled live."""
+        proc = subprocess.Popen([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '60', 'subscribe', 'poe'],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        seen = []
+
+        def read():
+            for line in proc.stdout:
+                line = line.strip()
+                if line.startswith('{'):
+                    seen.append(json.loads(line))
+
+        threading.Thread(target=read, daemon=True).start()
+
+        def end():
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
+        return proc, seen, end
 
     def daemon_processes(self):
         """(pid, state, command) of every process in the daemons' process groups."""
@@ -121,6 +192,7 @@ class Bus:
 
 class BusTest(unittest.TestCase):
     def start(self, name, board, **kwargs):
+        """A bus for this test, stopped at its end."""
         bus = Bus(f'{type(self).__name__.lower()}-{name}', board, **kwargs)
         self.addCleanup(bus.stop)
         return bus
@@ -128,48 +200,71 @@ class BusTest(unittest.TestCase):
     def assertAnswer(self, got, status, answer):
         self.assertEqual((got[0], canonical(got[1])), (status, canonical(answer)))
 
+    def subscriber(self, bus):
+        proc, seen, end = bus.subscribe()
+        self.addCleanup(end)
+        # ubus subscribe prints nothing once it is in place: give it the time to get there.
+        time.sleep(0.3)
+        return seen
+
+    def assertOneSequenceAtATime(self, bus):
+        """Every exchange sequence (open .. close of the device) ends before the next begins."""
+        depth = 0
+        for line in bus.frame_log():
+            if line.startswith('open '):
+                depth += 1
+                self.assertEqual(depth, 1, 'two exchange sequences at once')
+            elif line.startswith('close '):
+                depth -= 1
+
+
+SET_MODE = '44'  # the command that sets a port's mode
+
 
 class Methods(BusTest):
     """info, set and apply on each board."""
 
     CASES = [
-        # board, sim.conf, info's ports, set {port, mode}, ports after it, apply's count and modes
+        # board, sim.conf, info's ports, set {port, mode}, its frame, ports after it,
+        # apply's count and modes
         (1, 'modes=2,1,0,2\nconfig=0x2F12\nstatus.12=0x0123\n',
          ports(['auto', None, 'on', 'auto'], ['auto', 291, 'off', 'auto']),
          # The configuration word (config=) stays as set, so set changes only the status.
-         {'port': 3, 'mode': 'off'}, ports(['auto', None, 'on', 'auto'], ['auto', 291, 'off', 'off']),
+         {'port': 3, 'mode': 'off'}, '440100',
+         ports(['auto', None, 'on', 'auto'], ['auto', 291, 'off', 'off']),
          2, ['on', 'off', 'on', 'auto']),
         (0, 'voltage=1523\ntemperature=313\nmodes=1,2,0,2\nstatus.10=0x800A\n',
          ports(['on', 'auto', 'off', 'auto'], ['on', 'auto', 'off', 'short']),
-         {'port': 0, 'mode': 'auto'}, ports(['auto', 'auto', 'off', 'auto'], ['auto', 'auto', 'off', 'short']),
+         {'port': 0, 'mode': 'auto'}, '440402',
+         ports(['auto', 'auto', 'off', 'auto'], ['auto', 'auto', 'off', 'short']),
          2, ['on', 'off', 'off', 'auto']),
         (2, 'modes=2,2,1,0,2,2,2,2\n',
          ports(status=['auto', 'auto', 'on', 'off', 'auto', 'auto', 'auto', 'auto']),
-         {'port': 7, 'mode': 'on'}, ports(status=['auto', 'auto', 'on', 'off', 'auto', 'auto', 'auto', 'on']),
+         {'port': 7, 'mode': 'on'}, '440101',
+         ports(status=['auto', 'auto', 'on', 'off', 'auto', 'auto', 'auto', 'on']),
          3, ['on', 'off', None, 'auto', None, None, None, None]),
     ]
 
     def test_methods(self):
-        for board, conf, info_ports, set_args, set_ports, processed, applied in self.CASES:
+        for board, conf, info_ports, set_args, set_frame, set_ports, processed, applied in self.CASES:
             with self.subTest(board=BOARDS[board]):
                 bus = self.start(f'board{board}', board, sim_conf=conf)
                 temperature = 40 if board == 0 else 39
-                self.assertAnswer(bus.call('info'), OK, {
+                self.assertAnswer(bus.info(), OK, {
                     'firmware': '2.05', 'voltage': 53.1, 'temperature': temperature, 'ports': info_ports})
 
-                before = len(bus.psectl_runs())
                 self.assertAnswer(bus.call('set', set_args), OK, {'ports': set_ports})
-                val = ['off', 'on', 'auto'].index(set_args['mode'])
-                self.assertEqual(bus.psectl_runs()[before:], [
-                    f'-action set_poe -port {set_args["port"]} -val {val}', '-action get_poe'])
+                self.assertEqual([f[:6] for f in bus.frames() if f.startswith(SET_MODE)], [set_frame])
+                # info answers the state that set read back.
+                self.assertEqual(bus.info()[1]['ports'], set_ports)
 
                 self.assertAnswer(bus.call('apply'), OK,
                                   {'processed_ports': processed, 'ports': ports(applied)})
-                self.assertEqual(bus.psectl_runs()[-1], '-action load_poe_from_uci')
+                self.assertEqual(len([f for f in bus.frames() if f.startswith(SET_MODE)]), 1 + processed)
 
 
 class Refused(BusTest):
-    """Arguments that are refused before psectl runs: no psectl run, no frame."""
+    """Arguments that are refused before the controller is asked: no frame."""
 
     CASES = [
         ('set', {}),
@@ -199,26 +294,26 @@ class Refused(BusTest):
     ]
 
     def test_refused(self):
-        bus = self.start('board1', 1)
+        # No polling: the frame log changes only when a call reaches the controller.
+        bus = self.start('board1', 1, interval=0)
         for method, args in self.CASES:
             with self.subTest(method=method, args=args):
-                runs, frames = bus.psectl_runs(), bus.frame_log()
+                frames = bus.frame_log()
                 self.assertEqual(bus.call(method, args), (INVALID_ARGUMENT, None))
-                self.assertEqual(bus.psectl_runs(), runs)
                 self.assertEqual(bus.frame_log(), frames)
 
     def test_port_range_follows_the_board(self):
-        bus = self.start('board2', 2)
-        runs = bus.psectl_runs()
+        bus = self.start('board2', 2, interval=0)
+        frames = bus.frame_log()
         self.assertEqual(bus.call('set', {'port': 8, 'mode': 'on'}), (INVALID_ARGUMENT, None))
-        self.assertEqual(bus.psectl_runs(), runs)
+        self.assertEqual(bus.frame_log(), frames)
         self.assertEqual(bus.call('set', {'port': 7, 'mode': 'on'})[0], OK)
         # rpcd passes the caller's session along; it is no argument of the object's own.
         self.assertEqual(bus.call('set', {'port': 4, 'mode': 'off', 'ubus_rpc_session': 'x'})[0], OK)
 
 
 class Faults(BusTest):
-    """A psectl failure is an error status with psectl's code and description."""
+    """A failure is an error status with the controller code's error and description."""
 
     CASES = [
         # what, sim.conf lines, method, args, status, answer
@@ -228,7 +323,7 @@ class Faults(BusTest):
          {'error': -101, 'err_descr': 'Tx CRC error: 0x0 vs 0xff'}),
         ('failing transfers', 'fault.all=errno\n', 'apply', None, SYSTEM_ERROR,
          {'error': -100, 'err_descr': "can't send spi message: Input/output error"}),
-        ('a fault part way through info', 'fault.43=cmd_echo\n', 'info', None, SYSTEM_ERROR,
+        ('a fault part way through the readings', 'fault.43=cmd_echo\n', 'info', None, SYSTEM_ERROR,
          {'error': -102, 'err_descr': 'Cmd num error!: 0x42 vs 0x43'}),
         ('the controller confirms another mode', 'data.44=0x0300\n', 'set', {'port': 1, 'mode': 'auto'},
          SYSTEM_ERROR, {'error': -21, 'err_descr': 'ansv must be 0x302 but it 0x300'}),
@@ -241,9 +336,12 @@ class Faults(BusTest):
         for what, conf, method, args, status, answer in self.CASES:
             with self.subTest(what):
                 bus.set_sim(f'board=1\n{conf}')
-                self.assertAnswer(bus.call(method, args), status, answer)
+                if method == 'info':
+                    # info answers the state: the failure shows from the next reading on.
+                    bus.wait_for(lambda: bus.info() == (status, answer))
+                self.assertAnswer(bus.info() if method == 'info' else bus.call(method, args), status, answer)
         bus.set_sim('board=1\n')
-        self.assertEqual(bus.call('info')[0], OK)
+        self.assertEqual(bus.wait_for(lambda: bus.info()[0] == OK), True)
 
     def test_configuration_store(self):
         for what, network, status, answer in [
@@ -261,61 +359,106 @@ class Faults(BusTest):
         for method, args in [('info', None), ('set', {'port': 0, 'mode': 'on'}), ('apply', None)]:
             with self.subTest(method):
                 self.assertAnswer(bus.call(method, args), NOT_SUPPORTED, reason)
-        self.assertEqual([line for line in bus.frame_log() if line.startswith('xfer')], [])
+        self.assertEqual(bus.frames(), [])
 
-    def test_output_that_is_not_psectl_s(self):
-        """A psectl killed part way, or one printing something else, is no success."""
-        bus = self.start('output', 1)
-        psectl = bus.dir / 'psectl'
-        for what, script in [
-            ('killed part way', 'echo {; echo "  fw_version: 2.05,"; kill -KILL $$'),
-            ('a closed object with a wrong value', 'printf "{\\n  fw_version: two,\\n  voltage: 53.10,\\n'
-             '  temperature: 39,\\n  poe_config: [ on ]\\n  poe_status: [ on ]\\n}\\n"'),
-            ('a port list of the wrong length', 'printf "{\\n  fw_version: 2.05,\\n  voltage: 53.10,\\n'
-             '  temperature: 39,\\n  poe_status: [ on, on ]\\n}\\n"'),
-            ('nothing', 'exit 0'),
-            ('not found', 'exec /nonexistent/psectl'),
-        ]:
-            with self.subTest(what):
-                psectl.write_text(f'#!/bin/sh\n{script}\n')
-                status, answer = bus.call('info')
-                self.assertEqual(status, UNKNOWN_ERROR)
-                self.assertIn('err_descr', answer)
+    def test_device_kept_by_another_program(self):
+        """A set that cannot get the device in time is refused with a time-out, the state kept."""
+        bus = self.start('busy', 1, interval=0)
+        holder = subprocess.Popen(['flock', '-x', str(bus.dir / 'sim/device.dev.spidev0.2'), 'sleep', '30'])
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        time.sleep(0.3)
+        self.assertAnswer(bus.call('set', {'port': 0, 'mode': 'off'}), TIMEOUT, {
+            'error': -3, 'err_descr': 'Device /dev/spidev0.2 is busy: another program keeps it'})
+        self.assertEqual(bus.call('info')[0], OK)
+        self.assertEqual([f for f in bus.frames() if f.startswith(SET_MODE)], [])
+
+
+class Events(BusTest):
+    """What a subscriber of poe and the system log are told, and info's age."""
+
+    def test_port_status_changes_reach_a_subscriber(self):
+        bus = self.start('ports', 1)
+        seen = self.subscriber(bus)
+        bus.set_sim('board=1\nstatus.12=0x800F\nstatus.10=0x800A\n')
+        self.assertTrue(bus.wait_for(lambda: len(seen) >= 2))
+        self.assertEqual(sorted(map(canonical, seen)), sorted(map(canonical, [
+            {'port': {'port': 1, 'old': 'auto', 'new': 'on'}},
+            {'port': {'port': 3, 'old': 'auto', 'new': 'short'}}])))
+        self.assertEqual(sorted(l for l in bus.log_lines() if l.startswith('port')),
+                         ['port 1: auto -> on', 'port 3: auto -> short'])
+        # A set is a change too, told once.
+        self.assertEqual(bus.call('set', {'port': 0, 'mode': 'off'})[0], OK)
+        self.assertTrue(bus.wait_for(lambda: len(seen) >= 3))
+        time.sleep(1.5)
+        self.assertEqual(seen[2:], [{'port': {'port': 0, 'old': 'auto', 'new': 'off'}}])
+
+    def test_controller_failure_and_recovery(self):
+        bus = self.start('failure', 1)
+        seen = self.subscriber(bus)
+        bus.set_sim('board=1\nfault.all=data_crc\n')
+        self.assertTrue(bus.wait_for(lambda: seen))
+        self.assertEqual(seen, [{'controller': {'state': 'failed', 'error': -101,
+                                                'err_descr': 'Rx CRC error!: 0x34 vs 0x35, 0x35'}}])
+        # The device vanishes too: still one failure, told once.
+        bus.set_sim('board=1\nunopenable=/dev/spidev0.2\n')
+        self.assertEqual(bus.wait_for(lambda: bus.info()[1].get('error') == -1), True)
+        # It comes back with a port powered meanwhile.
+        bus.set_sim('board=1\nstatus.13=0x800F\n')
+        self.assertTrue(bus.wait_for(lambda: len(seen) >= 3))
+        self.assertEqual(seen[1:], [{'controller': {'state': 'ok'}},
+                                    {'port': {'port': 0, 'old': 'auto', 'new': 'on'}}])
+        self.assertEqual([l for l in bus.log_lines() if l.startswith('controller')], [
+            'controller failed: Rx CRC error!: 0x34 vs 0x35, 0x35 (error -101)',
+            'controller answers again'])
+
+    def test_age_of_the_state(self):
+        bus = self.start('age', 1, interval=0)
+        time.sleep(2.2)
+        self.assertGreaterEqual(bus.call('info')[1]['age'], 2)
+        self.assertEqual(bus.call('set', {'port': 0, 'mode': 'on'})[0], OK)
+        self.assertEqual(bus.call('info')[1]['age'], 0)
+
+    def test_killed_owner_comes_back_to_the_true_state_without_a_false_notification(self):
+        bus = self.start('restart', 1)
+        self.assertEqual(bus.call('set', {'port': 2, 'mode': 'off'})[0], OK)
+        os.kill(bus.poed_pid(), signal.SIGKILL)
+        self.assertTrue(bus.wait_for(lambda: not bus.on_bus()))
+        # Meanwhile a device is plugged into port 0.
+        bus.set_sim('board=1\nstatus.13=0x800F\n')
+        bus.start_poed()
+        seen = self.subscriber(bus)
+        self.assertAnswer(bus.info(), OK, {'firmware': '2.05', 'voltage': 53.1, 'temperature': 39,
+                                           'ports': ports(['auto', 'auto', 'off', 'auto'],
+                                                          ['on', 'auto', 'off', 'auto'])})
+        time.sleep(2.5)  # two readings more
+        self.assertEqual(seen, [])
 
 
 class Load(BusTest):
-    """Many calls: every answer whole, one psectl at a time, nothing left running."""
-
-    def assertOneRunAtATime(self, bus):
-        depth = 0
-        for line in bus.frame_log():
-            if line.startswith('open '):
-                depth += 1
-                self.assertEqual(depth, 1, 'two psectl runs at once')
-            elif line.startswith('close '):
-                depth -= 1
+    """Many calls: every answer whole, one exchange sequence at a time, nothing left running."""
 
     def assertNothingLeft(self, bus):
         commands = sorted(comm for _, _, comm in bus.daemon_processes())
-        self.assertEqual(commands, ['rpcd', 'timeout', 'timeout', 'ubusd'])
+        self.assertEqual(commands, ['poed', 'rpcd', 'timeout', 'timeout', 'timeout', 'ubusd'])
 
     def test_in_a_row_and_at_once(self):
         bus = self.start('board2', 2)
         info = canonical({'firmware': '2.05', 'voltage': 53.1, 'temperature': 39,
                           'ports': ports(status=['auto'] * 8)})
-        for i in range(201):
-            status, answer = bus.call('info')
+        for i in range(200):
+            status, answer = bus.info()
             self.assertEqual((i, status, canonical(answer)), (i, OK, info))
 
         results = []
 
         def caller(k):
-            for i in range(25):
-                if i % 5 == 0:
+            for i in range(50):
+                if i % 10 == 0:
                     got = bus.call('set', {'port': k, 'mode': 'auto'})
                     results.append((got[0], canonical(got[1]['ports'][k]) if got[1] else None))
                 else:
-                    got = bus.call('info')
+                    got = bus.info()
                     results.append((got[0], canonical(got[1]) if got[0] == OK else got))
 
         threads = [threading.Thread(target=caller, args=(k,)) for k in range(4)]
@@ -323,43 +466,124 @@ class Load(BusTest):
             t.start()
         for t in threads:
             t.join()
-        self.assertEqual(len(results), 100)
+        self.assertEqual(len(results), 200)
         for status, answer in results:
             self.assertEqual(status, OK)
-            self.assertIn(answer, [info, canonical({'port': 0, 'status': 'auto'}),
-                                   canonical({'port': 1, 'status': 'auto'}),
-                                   canonical({'port': 2, 'status': 'auto'}),
-                                   canonical({'port': 3, 'status': 'auto'})])
-        self.assertEqual(len(bus.psectl_runs()), 1 + 201 + 80 + 20 * 2)
-        self.assertOneRunAtATime(bus)
+            self.assertIn(answer, [info] + [canonical({'port': k, 'status': 'auto'}) for k in range(4)])
+        self.assertEqual(len([f for f in bus.frames() if f.startswith(SET_MODE)]), 20)
+        self.assertOneSequenceAtATime(bus)
         self.assertNothingLeft(bus)
 
+    def test_psectl_beside_the_owner(self):
+        """psectl and poed take turns: no frame of one falls between the other's."""
+        bus = self.start('beside', 2)
+        runs = [subprocess.Popen([str(bus.dir / 'psectl'), '-action', 'info'], stdout=subprocess.PIPE,
+                                 text=True) for _ in range(3)]
+        sets = [bus.call('set', {'port': k, 'mode': 'on'})[0] for k in range(3)]
+        outs = [r.communicate(timeout=30)[0] for r in runs]
+        self.assertEqual(sets, [OK] * 3)
+        self.assertEqual([o.startswith('{\n  fw_version: 2.05,') for o in outs], [True] * 3)
+        # Each process's frames come in runs that another's never interrupt mid-sequence: a
+        # psectl run's eleven frames are one block.
+        pids = [field[4:] for line in bus.frame_log() if line.startswith('xfer ')
+                for field in line.split() if field.startswith('pid=')]
+        blocks = [pid for i, pid in enumerate(pids) if i == 0 or pids[i - 1] != pid]
+        poed = str(bus.poed_pid())
+        for pid in set(pids) - {poed}:
+            self.assertEqual(blocks.count(pid), 1, 'a psectl run was interrupted')
+            self.assertEqual(pids.count(pid), 11)
 
-    def test_rpcd_serves_other_calls_while_psectl_runs(self):
-        """A psectl run does not hold up rpcd: its loop goes on while the object waits."""
-        bus = self.start('held', 1)
-        go = bus.dir / 'go'
-        psectl = bus.dir / 'psectl'
-        psectl.write_text(psectl.read_text().replace('\nPOESIM_ROOT=', f"""
-i=0
-while [ ! -e '{go}' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done
-POESIM_ROOT=""", 1))
-        runs = len(bus.psectl_runs())
-        got = []
-        caller = threading.Thread(target=lambda: got.append(bus.call('info')))
-        caller.start()
-        try:
-            for _ in range(500):
-                if len(bus.psectl_runs()) > runs:
-                    break
-                threading.Event().wait(0.02)
-            self.assertEqual(bus.call('list', obj='session', wait=2)[0], OK)
-            self.assertEqual(got, [])
-        finally:
-            go.touch()
-            caller.join()
-        self.assertEqual(got[0][0], OK)
-        self.assertOneRunAtATime(bus)
+
+class Recovery(BusTest):
+    """Power cycles of a hung device: the device is a network namespace of the test's own (a veth
+    pair, addresses of its own; nothing leaves the machine), poed runs in another."""
+
+    SETTINGS = ("config recovery\n\toption port '1'\n\toption host '10.77.0.2'\n"
+                "\toption check_interval '1'\n\toption failures '2'\n\toption off_time '1'\n"
+                "\toption holdoff '1'\n\toption max_cycles '2'\n\toption timeout '1'\n")
+    OFF, BACK = '440300', '440302'  # port 1 of the 4-port board off, and back to auto
+
+    def setUp(self):
+        if os.geteuid() != 0 or shutil.which('ping') is None:
+            self.skipTest('network namespaces need root, and the check needs ping')
+        tag = f'{os.getpid() % 100000}{type(self).__name__[:1].lower()}'
+        self.router, self.device = f'poer{tag}', f'poed{tag}'
+        for ns in (self.router, self.device):
+            self.ip('netns', 'add', ns)
+            self.addCleanup(self.ip, 'netns', 'delete', ns)
+        self.ip('link', 'add', 'vr', 'netns', self.router, 'type', 'veth', 'peer', 'name', 'vd',
+                'netns', self.device)
+        for ns, link, address in ((self.router, 'vr', '10.77.0.1/30'), (self.device, 'vd', '10.77.0.2/30')):
+            self.ip('-n', ns, 'addr', 'add', address, 'dev', link)
+            self.ip('-n', ns, 'link', 'set', link, 'up')
+            self.ip('-n', ns, 'link', 'set', 'lo', 'up')
+
+    def ip(self, *args):
+        subprocess.run(['ip', *args], check=True, timeout=30)
+
+    def link(self, state):
+        self.ip('-n', self.device, 'link', 'set', 'vd', state)
+
+    def start_watching(self, name):
+        # The port's configured mode, which a cycle brings it back to, is auto.
+        bus = self.start(name, 1, interval=1, poe_extra=self.SETTINGS, env={'BUS_POED_NETNS': self.router},
+                         network="config sandrel 'poe'\n\toption port1 '2'\n")
+        return bus, self.subscriber(bus)
+
+    def steps(self, seen):
+        return [n['recovery']['step'] for n in seen if 'recovery' in n]
+
+    def cycle_frames(self, bus):
+        return [f[:6] for f in bus.frames() if f[:6] in (self.OFF, self.BACK)]
+
+    def test_a_device_that_answers_is_left_alone(self):
+        bus, seen = self.start_watching('answers')
+        time.sleep(4)
+        self.assertEqual(self.steps(seen), [])
+        self.assertEqual(self.cycle_frames(bus), [])
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery'],
+                         {'state': 'ok', 'failed': 0, 'cycles': 0})
+
+    def test_one_cycle_then_the_device_answers_again(self):
+        bus, seen = self.start_watching('one')
+        self.link('down')
+        # Up again as soon as the port is back on: the device has started.
+        self.assertTrue(bus.wait_for(lambda: 'on' in self.steps(seen), seconds=20))
+        self.link('up')
+        self.assertTrue(bus.wait_for(lambda: 'ok' in self.steps(seen), seconds=20))
+        self.assertEqual(self.steps(seen), ['off', 'on', 'ok'])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK])
+        entry = bus.call('info')[1]['ports'][1]
+        self.assertEqual((entry['status'], entry['recovery']['state'], entry['recovery']['failed'],
+                          entry['recovery']['cycles']), ('auto', 'ok', 0, 0))
+        self.assertIsInstance(entry['recovery']['last_cycle'], int)
+        self.assertIn('port 1: the device at 10.77.0.2 does not answer: power off for 1 s (cycle 1 of 2)',
+                      bus.log_lines())
+
+    def test_a_device_that_never_comes_back_is_given_up(self):
+        bus, seen = self.start_watching('never')
+        self.link('down')
+        self.assertTrue(bus.wait_for(lambda: 'gave_up' in self.steps(seen), seconds=40))
+        time.sleep(3)  # and left alone afterwards
+        self.assertEqual(self.steps(seen), ['off', 'on', 'off', 'on', 'gave_up'])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK] * 2)
+        log = bus.log_lines()
+        # The wait for the device grows with each cycle in a row.
+        self.assertEqual([line for line in log if 'checking the device again' in line], [
+            'port 1: power back on (auto); checking the device again in 1 s',
+            'port 1: power back on (auto); checking the device again in 2 s'])
+        self.assertIn('port 1: the device at 10.77.0.2 still does not answer after 2 cycles: giving up', log)
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'gave_up')
+
+    def test_a_port_set_off_is_never_cycled(self):
+        bus, seen = self.start_watching('off')
+        self.assertEqual(bus.call('set', {'port': 1, 'mode': 'off'})[0], OK)
+        self.link('down')
+        time.sleep(5)
+        self.assertEqual(self.steps(seen), [])
+        self.assertEqual(self.cycle_frames(bus), [self.OFF])  # the set's own frame
+        self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'ok')
+
 
 
 PASSWORD = 'secret'
@@ -376,10 +600,11 @@ class Acl(BusTest):
     """The ACL group `poe`, as rpcd's session access answers it for each login."""
 
     USERS = {
-        # user: read groups, write groups, session access answers for info, set, apply
-        'operator': (['poe'], ['poe'], [True, True, True]),
-        'viewer': (['poe'], [], [True, False, False]),
-        'guest': (['other'], ['other'], [False, False, False]),
+        # user: read groups, write groups, session access answers for info, the subscription,
+        # set, apply
+        'operator': (['poe'], ['poe'], [True, True, True, True]),
+        'viewer': (['poe'], [], [True, True, False, False]),
+        'guest': (['other'], ['other'], [False, False, False, False]),
     }
 
     def test_session_access(self):
@@ -392,7 +617,7 @@ class Acl(BusTest):
             sid = session['ubus_rpc_session']
             table[user] = [bus.call('access', {'ubus_rpc_session': sid, 'scope': 'ubus', 'object': 'poe',
                                                'function': method}, obj='session')[1]['access']
-                           for method in ['info', 'set', 'apply']]
+                           for method in ['info', ':subscribe', 'set', 'apply']]
         self.assertEqual(table, {user: answers for user, (_, _, answers) in self.USERS.items()})
         self.assertEqual(bus.call('login', {'username': 'viewer', 'password': 'wrong'}, obj='session')[0],
                          6)  # permission denied

@@ -1,7 +1,7 @@
-// Catalog tests in the real interpreter: a scratch directory per test, a small
-// archive writer keyed with the module's own key_hash, and a fixture that
-// closes every catalog a test loaded (the module's registry lives as long as
-// the process, across tests).
+// Catalog tests in the real interpreter: a scratch directory per test,
+// archives written by the catalog compiler's writer and keyed with the
+// module's own key_hash, and a fixture that closes every catalog a test
+// loaded (the module's registry lives as long as the process, across tests).
 #pragma once
 
 #include <dirent.h>
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive_writer.h"
 #include "interp_gtest.h"
 #include "key_hash.h"
 
@@ -31,31 +32,13 @@ inline uint32_t key_of(const std::string &message, std::optional<std::string> co
                            context ? int32_t(context->size()) : 0, plural_index);
 }
 
-struct entry {
-  uint32_t key;
-  std::string value;
-};
+using entry = mktcf::archive_entry;
 
-inline void put_be32(std::string &out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xff);
-}
-
-// The archive bytes: values first, then the index sorted by key, then the
-// index offset.
-inline std::string archive_bytes(std::vector<entry> entries) {
+// The archive of the entries, in any order, as the catalog compiler writes it.
+inline std::string sorted_archive(std::vector<entry> entries) {
   std::sort(entries.begin(), entries.end(),
             [](const entry &a, const entry &b) { return a.key < b.key; });
-  std::string values, index;
-  for (const entry &e : entries) {
-    put_be32(index, e.key);
-    put_be32(index, 0);
-    put_be32(index, uint32_t(values.size()));
-    put_be32(index, uint32_t(e.value.size()));
-    values += e.value;
-  }
-  std::string out = values + index;
-  put_be32(out, uint32_t(values.size()));
-  return out;
+  return mktcf::archive_bytes(entries);
 }
 
 inline void write_file(const std::string &path, const std::string &bytes) {
@@ -63,7 +46,7 @@ inline void write_file(const std::string &path, const std::string &bytes) {
 }
 
 inline void write_archive(const std::string &path, std::vector<entry> entries) {
-  write_file(path, archive_bytes(std::move(entries)));
+  write_file(path, sorted_archive(std::move(entries)));
 }
 
 // The names of a directory in the order the directory lists them.
@@ -82,6 +65,16 @@ inline std::vector<std::string> listing(const std::string &dir) {
 inline size_t open_descriptors() {
   return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                               std::filesystem::directory_iterator()));
+}
+
+// How many mappings of the file at `path` the process holds.
+inline size_t mappings_of(const std::string &path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string file = std::filesystem::canonical(path).string();
+  size_t n = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() > file.size() && line.ends_with(" " + file)) ++n;
+  return n;
 }
 
 class scratch_dir {

@@ -118,7 +118,7 @@ TEST_F(CatalogTest, FirstArchiveWithHeaderDecidesThePluralRule) {
 }
 
 TEST_F(CatalogTest, ValueOutsideItsFileIsMissing) {
-  std::string bytes = archive_bytes({{key_of("Open"), "Öffnen"}, {key_of("Save"), "Sichern"}});
+  std::string bytes = sorted_archive({{key_of("Open"), "Öffnen"}, {key_of("Save"), "Sichern"}});
   // The second index entry's value length now reaches past the end.
   const size_t index = bytes.size() - 4 - 32;
   bytes[index + 16 + 12] = char(0x7f);

@@ -1,4 +1,5 @@
 // Loading, switching and closing catalogs, and which files a tag picks up.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "catalog_fixture.h"
@@ -103,11 +104,41 @@ TEST_F(CatalogTest, OnlyArchivesOfTheTagThatOpenAreUsed) {
   write_file(dir / "short.de.tcf", "ab");
   write_file(dir / "bad-trailer.de.tcf", std::string("\0\0\0\x7f", 4));
   mkdir((dir / "sub.de.tcf").c_str(), 0755);
+  ASSERT_EQ(mkfifo((dir / "fifo.de.tcf").c_str(), 0600), 0);  // opening it must not wait
 
   EXPECT_TRUE(load("de", dir.path()).as_bool());
   EXPECT_EQ(translate("Open").as_string(), "Öffnen");
   EXPECT_EQ(translate("Close").as_string(), "Schließen");
   EXPECT_EQ(walk().size(), 2u);
+}
+
+// A process may load many more archives than it may hold descriptors, and
+// loaded archives leave it every descriptor it had.
+TEST_F(CatalogTest, LoadedArchivesHoldNoDescriptors) {
+  constexpr int archives = 200;
+  constexpr rlim_t limit = 64;
+  for (int i = 0; i < archives; ++i) {
+    const std::string n = std::to_string(i);
+    write_archive(dir / ("part" + n + ".de.tcf"), {{key_of("Message " + n), "Nachricht " + n}});
+  }
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const size_t before = open_descriptors();
+  ASSERT_LT(before + 4, limit) << "the test needs a few descriptors below the limit";
+  rlimit low = saved;
+  low.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const bool loaded = load("de", dir.path()).as_bool();
+  const size_t after = open_descriptors();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(walk().size(), size_t(archives));
+  for (int i = 0; i < archives; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(translate("Message " + n).as_string(), "Nachricht " + n);
+  }
 }
 
 TEST_F(CatalogTest, ArchiveListedLastWins) {

@@ -9,21 +9,20 @@ TEST_F(CatalogTest, LongTagFindsReloadsAndClosesItsOwnCatalog) {
   for (const std::string tag : {"sr-Latn", "ca-valen", "zh-Hant-TW", "ca-ES-valencia"}) {
     SCOPED_TRACE(tag);
     write_archive(dir / ("ui." + tag + ".tcf"), {{key_of("Open"), "open in " + tag}});
-    const size_t before = open_descriptors();
+    const std::string archive = dir / ("ui." + tag + ".tcf");
 
     ASSERT_TRUE(load(tag, dir.path()).as_bool());
     EXPECT_EQ(translate("Open").as_string(), "open in " + tag);
-    const size_t loaded = open_descriptors();
-    EXPECT_EQ(loaded, before + 1);
-    EXPECT_TRUE(load(tag, dir.path()).as_bool());  // found: nothing opened again
-    EXPECT_EQ(open_descriptors(), loaded);
+    EXPECT_EQ(mappings_of(archive), 1u);
+    EXPECT_TRUE(load(tag, dir.path()).as_bool());  // found: nothing mapped again
+    EXPECT_EQ(mappings_of(archive), 1u);
     EXPECT_TRUE(change(tag).as_bool());
     EXPECT_FALSE(change(tag.substr(0, 5)).as_bool());  // a prefix is another tag
 
     EXPECT_TRUE(close(tag).as_bool());
     EXPECT_TRUE(translate("Open").is_null());
     EXPECT_FALSE(change(tag).as_bool());
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(mappings_of(archive), 0u);
   }
 }
 

@@ -10,7 +10,7 @@
 #             tcf_catalogs; both give the archives that the reference mktcf
 #             (this build's) makes, and both install the page's handler,
 #             templates, style, script and web server set-up;
-#   packages  the target part builds and splits psectl, psectl-bus and syslang, against
+#   packages  the target part builds and splits psectl, poed and syslang, against
 #             the router libraries of this build (STAGING_PREFIX) standing in
 #             for the staging directory's usr/.
 # Usage: check_recipe.sh tools|packages SOURCE_DIR WORK_DIR REFERENCE_MKTCF STAGING_PREFIX
@@ -61,7 +61,12 @@ case $part in
       same_archive "$work/cmake-stage/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
     done
     for stage in "$work/packages/webui-sample" "$work/cmake-stage"; do
-      for file in usr/share/webui-sample/handler.uc usr/share/webui-sample/language.uc \
+      # The handler loads its catalogs from where they were installed.
+      catalogs=$(sed -n "s/^const CATALOG_DIR = '\([^']*\)'.*/\1/p" "$stage/usr/share/webui-sample/handler.uc")
+      [ -f "$stage$catalogs/webui-sample.de.tcf" ] ||
+        fail "the sample's handler in $stage loads its catalogs from '$catalogs', where they are not"
+      for file in usr/share/webui-sample/handler.uc usr/share/webui-sample/catalogs.uc \
+        usr/share/webui-sample/language.uc \
         usr/share/webui-sample/view/page.ut www/webui-sample/poe.js www/webui-sample/poe.css; do
         [ -f "$stage/$file" ] || fail "the sample's $file is missing in $stage"
       done
@@ -76,9 +81,10 @@ case $part in
     recipe "$src/packaging/psectl-syslang" install
     [ -x "$work/packages/psectl/usr/sbin/psectl" ] || fail "package psectl lacks /usr/sbin/psectl"
     [ -f "$work/packages/syslang/usr/lib/ucode/syslang.so" ] || fail "package syslang lacks its module"
-    for file in share/rpcd/ucode/poe.uc share/rpcd/acl.d/poe.json; do
-      cmp "$work/packages/psectl-bus/usr/$file" "$src/bus/${file##*/}" || fail "package psectl-bus lacks /usr/$file"
-    done
+    [ -x "$work/packages/poed/usr/sbin/poed" ] || fail "package poed lacks /usr/sbin/poed"
+    cmp "$work/packages/poed/etc/init.d/poed" "$src/poed/poed.init" || fail "package poed lacks its service"
+    cmp "$work/packages/poed/usr/share/rpcd/acl.d/poe.json" "$src/poed/acl.json" ||
+      fail "package poed lacks its ACL file"
     ;;
   *) fail "unknown part $part" ;;
 esac

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the PoE service's init script under the recording stand-in of the init
-# system's wrapper, with psectl and logger replaced by recording stubs, and
-# checks what it asked of procd, how it ran psectl and what it logged.
+# Runs the PoE owner's init script under the recording stand-in of the init
+# system's wrapper, with psectl, ubus and logger replaced by recording stubs,
+# and checks what it asked of procd, how it ran psectl and ubus and what it
+# logged.
 # Usage: sh service_test.sh INITSCRIPT RC_COMMON
 initscript=$1
 rc_common=$2
@@ -16,13 +17,19 @@ printf 'psectl %s\n' "$*" >>"$STUB_CALLS"
 printf '%b' "$STUB_OUT"
 exit "$STUB_STATUS"
 STUB
+cat >"$work/bin/ubus" <<'STUB'
+#!/bin/sh
+printf 'ubus %s\n' "$*" >>"$STUB_CALLS"
+printf '%b' "$STUB_OUT"
+exit "$STUB_STATUS"
+STUB
 cat >"$work/bin/logger" <<'STUB'
 #!/bin/sh
 printf 'logger' >>"$STUB_CALLS"
 printf ' [%s]' "$@" >>"$STUB_CALLS"
 printf '\n' >>"$STUB_CALLS"
 STUB
-chmod +x "$work/bin/psectl" "$work/bin/logger"
+chmod +x "$work/bin/psectl" "$work/bin/ubus" "$work/bin/logger"
 
 # run_action ACTION PSECTL_STATUS PSECTL_OUTPUT: runs the action; its status goes to
 # $work/status, procd's calls to $work/procd, the stubs' calls to $work/calls.
@@ -49,36 +56,47 @@ expect() {
 apply='psectl -action load_poe_from_uci'
 ok_out='{\n  status: "ok",\n  processed_ports: 1,\n  poe_config: [ on, off, on, on ]\n}\n'
 err_out='{\n  error: -22,\n  err_descr: "Can'\''t load UCI->network"\n}\n'
+instance="procd_open_instance
+procd_set_param command /usr/sbin/poed
+procd_set_param respawn
+procd_close_instance"
 
 run_action start 0 "$ok_out"
-expect "start applies the modes once" calls "$apply"
-expect "start registers the reload trigger on network" procd \
-	"procd_open_service psectl
-procd_add_reload_trigger network
+expect "start applies the stored modes once, before poed owns the controller" calls "$apply"
+expect "start declares poed, to be started again whenever it ends, and the reload triggers" procd \
+	"procd_open_service poed
+$instance
+procd_add_reload_trigger network poe
 procd_close_service"
 expect "start succeeds" status 0
 expect "start prints nothing" out ""
 
 run_action start 234 "$err_out"
-expect "a failed start is logged" calls "$apply
-logger [-t] [psectl] [-p] [daemon.err] [applying the PoE port modes failed (status 234): { error: -22, err_descr: \"Can't load UCI->network\" }]"
-expect "a failed start never fails the boot" status 0
+expect "a failed apply is logged" calls "$apply
+logger [-t] [poed] [-p] [daemon.err] [applying the PoE port modes failed (status 234): { error: -22, err_descr: \"Can't load UCI->network\" }]"
+expect "a failed apply still starts poed" procd "procd_open_service poed
+$instance
+procd_add_reload_trigger network poe
+procd_close_service"
+expect "a failed apply never fails the boot" status 0
 
-run_action reload 0 "$ok_out"
-expect "reload applies the modes again" calls "$apply"
-expect "reload declares nothing to procd" procd ""
+run_action reload 0 '{"processed_ports":1,"ports":[]}\n'
+expect "reload asks poed to apply the modes" calls "ubus -S call poe apply"
+expect "reload has poed read its settings again" procd "procd_send_signal poed"
 expect "reload succeeds" status 0
 
-run_action reload 1 "{\n  error: -1\n}\n"
-expect "a failed reload is logged" calls "$apply
-logger [-t] [psectl] [-p] [daemon.err] [applying the PoE port modes failed (status 1): { error: -1 }]"
+run_action reload 4 '{"error":-22,"err_descr":"Can'\''t load UCI->network"}\n'
+expect "a failed reload is logged" calls "ubus -S call poe apply
+logger [-t] [poed] [-p] [daemon.err] [applying the PoE port modes failed (status 4): {\"error\":-22,\"err_descr\":\"Can't load UCI->network\"}]"
+expect "a failed reload still succeeds" status 0
 
 run_action stop 0 ""
 expect "stop leaves the ports as they are" calls ""
+expect "stop ends poed" procd "procd_kill poed"
 
 # Started after the network's own script (START=20).
 run_action enable 0 ""
-expect "boot order after the network" procd "enable S25psectl"
+expect "boot order after the network" procd "enable S25poed"
 
 if [ "$failures" -ne 0 ]; then
 	echo "$failures check(s) failed"

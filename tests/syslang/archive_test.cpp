@@ -2,7 +2,6 @@
 // binary search, and values that would reach past the end of the file.
 #include "archive.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,9 +21,7 @@ using syslang::archive_open;
 using syslang::archive_value;
 using syslang::catalog_archive;
 
-void put_be32(std::string &out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
+namespace format = syslang::archive_format;
 
 struct Entry {
   uint32_t key;
@@ -36,14 +33,21 @@ struct Entry {
 std::string archive_bytes(const std::string &values, const std::vector<Entry> &entries,
                           size_t spare = 0) {
   std::string out = values;
+  auto put = [&out](uint32_t v) {
+    unsigned char bytes[4];
+    format::write_be32(bytes, v);
+    out.append(reinterpret_cast<const char *>(bytes), sizeof bytes);
+  };
   for (const Entry &e : entries) {
-    put_be32(out, e.key);
-    put_be32(out, 0xA5A5A5A5);  // reserved: never read
-    put_be32(out, e.offset);
-    put_be32(out, e.length);
+    unsigned char entry[format::entry_size];
+    format::write_be32(entry + format::key_at, e.key);
+    format::write_be32(entry + format::reserved_at, 0xA5A5A5A5);  // never read
+    format::write_be32(entry + format::value_offset_at, e.offset);
+    format::write_be32(entry + format::value_length_at, e.length);
+    out.append(reinterpret_cast<const char *>(entry), sizeof entry);
   }
   out.append(spare, '\x7f');
-  put_be32(out, static_cast<uint32_t>(values.size()));
+  put(static_cast<uint32_t>(values.size()));
   return out;
 }
 
@@ -278,15 +282,20 @@ TEST_F(Archive, ValuesPastTheEndAreMissing) {
   archive_close(a);
 }
 
-TEST_F(Archive, EachOpenIsIndependentAndClosedOnExec) {
+// The mapping holds the file by itself: an open archive keeps no descriptor.
+TEST_F(Archive, EachOpenIsIndependentAndHoldsNoDescriptor) {
   const std::string path = write(keyed_archive({1, 2, 3}));
+  const int probe = dup(0);  // the lowest free descriptor, before and after
+  ASSERT_GE(probe, 0);
+  close(probe);
   catalog_archive *first = archive_open(path.c_str());
   catalog_archive *second = archive_open(path.c_str());
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(first->fd, second->fd);
+  const int after = dup(0);
+  close(after);
+  EXPECT_EQ(after, probe);
   EXPECT_NE(first->map, second->map);
-  EXPECT_NE(fcntl(first->fd, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(first->next, nullptr);
   archive_close(first);
   EXPECT_EQ(value_of(second, 3), "v3");

@@ -45,26 +45,11 @@ TEST(SuperfastHash, NoDataOrNoLengthIsZero) {
   EXPECT_EQ(superfast_hash("abc", 0, 7), 0u);
 }
 
-// A high third tail byte must be sign-extended before the shift by 18.
-TEST(SuperfastHash, ThirdTailByteIsSigned) {
-  auto reference = [](const unsigned char *p, uint32_t seed, bool sign) {
-    uint32_t h = seed + (p[0] | (p[1] << 8));
-    h ^= h << 16;
-    uint32_t third =
-        sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[2]))) : p[2];
-    h ^= third << 18;
-    h += h >> 11;
-    h ^= h << 3;
-    h += h >> 5;
-    h ^= h << 4;
-    h += h >> 17;
-    h ^= h << 25;
-    h += h >> 6;
-    return h;
-  };
-  const unsigned char bytes[] = {'a', 'b', 0xC3};
-  EXPECT_EQ(superfast_hash(bytes, 3, 3), reference(bytes, 3, true));
-  EXPECT_NE(superfast_hash(bytes, 3, 3), reference(bytes, 3, false));
+// Tail bytes count as signed (0xC3 as -61): a high byte in every tail
+// position must hash as the independent reference hashes it.
+TEST(SuperfastHash, HighTailBytesAreSigned) {
+  for (const std::string bytes : {"\xC3", "a\x80", "ab\xC3", "abcd\xFF", "abcdef\x80"})
+    EXPECT_EQ(hash_of(bytes, 3), fuzz_ref::superfast_hash(bytes, 3)) << bytes.size();
 }
 
 // Unaligned input hashes the same as aligned input.

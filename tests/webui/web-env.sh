@@ -57,16 +57,21 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# The sample installed as its CMake build installs it, with this build's mktcf and the catalog
+# helpers of the source tree.
 stage() {
-  local dir=$1 st=$1/stage po lang
-  rm -rf "$st"
-  mkdir -p "$st/usr/share/webui-sample" "$st/usr/share/syslang/i18n" "$st/www/webui-sample"
-  cp -R "$sample/www/." "$st/usr/share/webui-sample/"
-  cp "$sample"/htdocs/* "$st/www/webui-sample/"
-  for po in "$sample"/po/*.po; do
-    lang=$(basename "$po" .po)
-    "$build/tools/mktcf/mktcf" -o "$st/usr/share/syslang/i18n/webui-sample.$lang.tcf" "$po"
-  done
+  local dir=$1 st=$1/stage
+  rm -rf "$st" "$dir/sample"
+  {
+    cmake -S "$sample" -B "$dir/sample" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr \
+      -DCMAKE_MODULE_PATH="$root/tools/mktcf" -DTCF_MKTCF="$build/tools/mktcf/mktcf"
+    cmake --build "$dir/sample"
+    DESTDIR=$st cmake --install "$dir/sample"
+  } >"$dir/sample.log" 2>&1 || {
+    echo "web-env: the sample did not build; its build said:" >&2
+    cat "$dir/sample.log" >&2
+    return 1
+  }
   mkdir "$st/ucode"
   cp -R "$prefix/lib/ucode/." "$st/ucode/"
   cp "$build/syslang/syslang.so" "$st/ucode/"

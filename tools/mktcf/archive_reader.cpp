@@ -2,34 +2,31 @@
 
 #include <cstdint>
 
+#include "archive_format.h"
+
 namespace mktcf {
-namespace {
 
-uint32_t get_u32(std::string_view data, uint64_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(data[at + i]);
-  return v;
-}
-
-}  // namespace
+namespace format = syslang::archive_format;
 
 std::vector<archive_entry> read_archive(std::string_view data, const std::string &file) {
   auto fail = [&](const std::string &what) { throw input_error(file + ": " + what); };
-  if (data.size() < 4) fail("too short for a catalog archive");
-  if (data.size() > UINT32_MAX) fail("larger than a catalog archive can be");
-  uint64_t size = data.size();
-  uint64_t index = get_u32(data, size - 4);
-  if (index > size - 4) fail("index offset points past the end of the file");
-  uint64_t count = (size - 4 - index) / 16;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+  format::index_place index{};
+  const format::index_fault fault = format::find_index(bytes, data.size(), &index);
+  if (fault == format::index_fault::too_short) fail("too short for a catalog archive");
+  if (fault == format::index_fault::too_large) fail("larger than a catalog archive can be");
+  if (fault == format::index_fault::past_trailer)
+    fail("index offset points past the end of the file");
 
   std::vector<archive_entry> out;
-  out.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) {
-    uint64_t at = index + 16 * i;
-    uint32_t key = get_u32(data, at);
-    uint64_t offset = get_u32(data, at + 8), length = get_u32(data, at + 12);
-    std::string where = "index entry " + std::to_string(i);
-    if (offset + length > size) fail(where + ": value lies outside the file");
+  out.reserve(index.count);
+  for (uint32_t i = 0; i < index.count; ++i) {
+    const unsigned char *entry = bytes + index.offset + uint64_t{format::entry_size} * i;
+    const uint32_t key = format::read_be32(entry + format::key_at);
+    const uint64_t offset = format::read_be32(entry + format::value_offset_at);
+    const uint64_t length = format::read_be32(entry + format::value_length_at);
+    const std::string where = "index entry " + std::to_string(i);
+    if (offset + length > data.size()) fail(where + ": value lies outside the file");
     if (!out.empty() && key <= out.back().key) fail(where + ": keys not in ascending order");
     out.push_back({key, std::string(data.substr(offset, length))});
   }

@@ -4,17 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
+#include "archive_format.h"
+
 namespace mktcf {
 namespace {
 
-void put_u32(std::string &out, uint64_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
+namespace format = syslang::archive_format;
 
 std::runtime_error sys_error(const std::string &what, const std::string &path) {
   return std::runtime_error(path + ": " + what + ": " + std::strerror(errno));
@@ -25,22 +26,26 @@ std::runtime_error sys_error(const std::string &what, const std::string &path) {
 std::string archive_bytes(const std::vector<archive_entry> &entries) {
   uint64_t values = 0;
   for (const archive_entry &e : entries) values += e.value.size();
-  uint64_t size = values + 16 * uint64_t{entries.size()} + 4;
-  if (size > UINT32_MAX)
+  const uint64_t size =
+      values + format::entry_size * uint64_t{entries.size()} + format::trailer_size;
+  if (size > format::largest_size)
     throw input_error("the archive would reach 4 GiB, more than its format holds");
 
-  std::string out;
-  out.reserve(size);
-  for (const archive_entry &e : entries) out += e.value;
-  uint64_t offset = 0;
+  std::string out(size, '\0');
+  auto *bytes = reinterpret_cast<unsigned char *>(out.data());
+  uint32_t offset = 0;
+  unsigned char *entry = bytes + values;
   for (const archive_entry &e : entries) {
-    put_u32(out, e.key);
-    put_u32(out, 0);  // reserved
-    put_u32(out, offset);
-    put_u32(out, e.value.size());
-    offset += e.value.size();
+    const auto length = static_cast<uint32_t>(e.value.size());
+    std::copy(e.value.begin(), e.value.end(), bytes + offset);
+    format::write_be32(entry + format::key_at, e.key);
+    format::write_be32(entry + format::reserved_at, 0);
+    format::write_be32(entry + format::value_offset_at, offset);
+    format::write_be32(entry + format::value_length_at, length);
+    offset += length;
+    entry += format::entry_size;
   }
-  put_u32(out, values);
+  format::write_be32(entry, static_cast<uint32_t>(values));
   return out;
 }
 

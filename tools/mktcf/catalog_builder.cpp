@@ -17,23 +17,23 @@ struct slot {
   const std::string *value;
 };
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+uint32_t key_of(const source_message &m, int form) {
+  if (m.msgid.size() > INT_MAX || (m.context && m.context->size() > INT_MAX)) return 0;
+  return syslang::key_hash(m.msgid.data(), static_cast<int32_t>(m.msgid.size()),
+                           m.context ? m.context->data() : nullptr,
+                           m.context ? static_cast<int32_t>(m.context->size()) : 0, form);
+}
 
-// The text as the key sees it (whitespace runs folded, ends trimmed); used
-// only to explain a collision to the user.
-std::string folded(const std::string &s) {
-  std::string out;
-  bool gap = false;
-  for (char c : s) {
-    if (is_space(c)) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) out += ' ';
-    gap = false;
-    out += c;
-  }
-  return out;
+// Whether two messages differ only in whitespace, which the key folds away,
+// rather than merely sharing one key: asked of the module's own keys, so
+// that the rule of what folds lives in one place. Messages that fold to one
+// key string share the keys of every plural form too, while two different
+// key strings that collide under one form as good as never collide under
+// the next ones as well.
+bool fold_alike(const source_message &a, const source_message &b) {
+  for (int form = -1; form < 3; ++form)
+    if (key_of(a, form) != key_of(b, form)) return false;
+  return true;
 }
 
 std::string describe(const source_message &m) {
@@ -55,21 +55,12 @@ std::string collision_text(const std::vector<source_message> &msgs, uint32_t key
   std::string why;
   if (ma.context == mb.context && ma.msgid == mb.msgid)
     why = "the same message is defined twice";
-  else if (ma.context.has_value() == mb.context.has_value() &&
-           folded(ma.context.value_or("")) == folded(mb.context.value_or("")) &&
-           folded(ma.msgid) == folded(mb.msgid))
+  else if (fold_alike(ma, mb))
     why = "the texts differ only in whitespace";
   else
     why = "the keys collide";
   return describe(mb) + " has the same key (" + std::to_string(key) + ") as " + describe(ma) +
          ": " + why;
-}
-
-uint32_t key_of(const source_message &m, int form) {
-  if (m.msgid.size() > INT_MAX || (m.context && m.context->size() > INT_MAX)) return 0;
-  return syslang::key_hash(m.msgid.data(), static_cast<int32_t>(m.msgid.size()),
-                           m.context ? m.context->data() : nullptr,
-                           m.context ? static_cast<int32_t>(m.context->size()) : 0, form);
 }
 
 }  // namespace

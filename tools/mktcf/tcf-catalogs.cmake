@@ -3,13 +3,17 @@
 # Compiles every PO file of <po_dir> (relative to the current source
 # directory), named <lang>.po or <anything>.<lang>.po, into the catalog
 # archive <name>.<lang>.tcf, builds them with the default target, and installs
-# them into <dir> (relative to the install prefix; default share/syslang/i18n,
-# where web interface scripts load their catalogs from). The compiler is the
-# mktcf installed next to this file (<prefix>/bin), else the one in PATH; set
-# TCF_MKTCF to name another.
+# them into <dir> (default TCF_CATALOG_DIR, the router's directory that web
+# interface scripts load their catalogs from, whatever the install prefix).
+# The compiler is the mktcf installed next to this file (<prefix>/bin), else
+# the one in PATH; set TCF_MKTCF to name another.
 include_guard(GLOBAL)
-set(TCF_CATALOG_DIR share/syslang/i18n CACHE STRING
-    "Default directory, relative to the prefix, that tcf_catalogs installs archives into")
+# The directory is named once, in the Make helper installed beside this file.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/tcf-catalogs.mk tcf_catalog_dir
+     REGEX "^TCF_CATALOG_DIR \\?= ")
+string(REGEX REPLACE "^TCF_CATALOG_DIR \\?= " "" tcf_catalog_dir "${tcf_catalog_dir}")
+set(TCF_CATALOG_DIR ${tcf_catalog_dir} CACHE PATH
+    "Directory of the router that tcf_catalogs installs archives into by default")
 find_program(TCF_MKTCF mktcf HINTS ${CMAKE_CURRENT_LIST_DIR}/../../bin NO_CMAKE_FIND_ROOT_PATH)
 
 function(tcf_catalogs name po_dir)

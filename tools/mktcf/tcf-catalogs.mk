@@ -6,6 +6,9 @@
 # Each PO file of <po_dir>, named <lang>.po or <anything>.<lang>.po, becomes
 # <catalog_dir>/<name>.<lang>.tcf. Web interfaces use
 # $(1)$(TCF_CATALOG_DIR) as <catalog_dir>.
+#
+# TCF_CATALOG_DIR is the router's directory of catalogs for web interfaces:
+# the one place that names it (tcf-catalogs.cmake reads it from here).
 
 # The tools sit in bin/ of the prefix this file was installed under.
 TCF_TOOLS_PREFIX := $(abspath $(dir $(lastword $(MAKEFILE_LIST)))/../..)

@@ -1,4 +1,6 @@
-// The supported boards and the detection of the board this runs on.
+// The supported boards and the detection of the board this runs on. This
+// table is the one place that knows the boards: psectl, the owner of the
+// controller and the simulator all read it.
 #pragma once
 
 #include <array>
@@ -18,14 +20,5 @@ struct board_row {
 
 extern const board_row board_table[board_rows];
 
-// A number written as decimal text.
-struct dec_text {
-  char s[12];
-};
-dec_text to_dec(int value);
-
 // The row whose name the board-name file holds, else default_index.
-dec_text detect_board(int default_index);
-
-// The row of the board in use, once start-up has fixed the index.
-const board_row &current_board();
+int detect_board(int default_index);

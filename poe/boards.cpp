@@ -2,22 +2,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
 #include <cstring>
-
-#include "options.h"
 
 constexpr board_row board_table[board_rows] = {
     {"rb-750p-pbr2", 2, "/dev/spidev0.2", 4, {13, 12, 11, 10}},
     {"mikrotik,routerboard-960pgs", 3, "/dev/spidev0.2", 4, {13, 12, 11, 10}},
     {"mikrotik,rb5009upr", 4, "/dev/spidev2.0", 8, {8, 7, 6, 5, 4, 3, 2, 1}},
 };
-
-dec_text to_dec(int value) {
-  dec_text t;
-  snprintf(t.s, sizeof t.s, "%d", value);
-  return t;
-}
 
 namespace {
 
@@ -38,17 +29,15 @@ int match_board(const char *name, size_t len, int default_index) {
 
 }  // namespace
 
-dec_text detect_board(int default_index) {
+int detect_board(int default_index) {
   const int fd = open(board_name_file, O_RDONLY);
-  if (fd < 0) return to_dec(default_index);
+  if (fd < 0) return default_index;
   char name[board_name_max + 1];
   const ssize_t got = read(fd, name, board_name_max);
   close(fd);
-  if (got <= 0) return to_dec(default_index);
+  if (got <= 0) return default_index;
   size_t len = static_cast<size_t>(got);
   if (name[len - 1] == '\n') --len;
-  if (len == 0) return to_dec(default_index);
-  return to_dec(match_board(name, len, default_index));
+  if (len == 0) return default_index;
+  return match_board(name, len, default_index);
 }
-
-const board_row &current_board() { return board_table[board]; }

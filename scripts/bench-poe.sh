@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The PoE subsystem where users meet it, measured side by side in one run
+# (ratios: the machine is shared and noisy), on the default build:
+#  - `ubus call poe info` against a trivial call of rpcd (`session list`),
+#    100 calls of each in rounds of 20, each call a `ubus` process as a
+#    script or a shell user makes it; with BEFORE, also the `poe` object of
+#    that checkout (its own bus-env.sh and build/default) in the same rounds;
+#  - poed's cost at the default interval (2 seconds): instructions of one
+#    reading of the controller (callgrind, refresh() inclusive, the
+#    simulator's work taken out), and the CPU time poed takes while it
+#    reads the controller every second, from the kernel's count (with the
+#    simulator's work, which a real controller does in the kernel), scaled
+#    to an hour at the default interval.
+# Needs root (bus-env.sh). Usage: scripts/bench-poe.sh [BEFORE_CHECKOUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+before=${1:-}
+build=build/default
+prefix=build/realdeps/native/prefix
+ubus=$prefix/bin/ubus
+for f in "$build/poed/poed" "$build/sim/libpoesim.so" "$ubus"; do
+  [ -e "$f" ] || { echo "bench-poe: $f is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/bench-poe.XXXXXX)
+buses=()
+cleanup() {
+  for b in "${buses[@]}"; do bash "${b%%|*}/tests/bus/bus-env.sh" stop "${b#*|}" || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# bus TREE DIR INTERVAL: a private bus of that checkout on the 8-port board.
+bus() {
+  local tree=$1 dir=$2
+  mkdir -p "$dir/sim/tmp/sysinfo" "$dir/sim/etc/config"
+  echo mikrotik,rb5009upr >"$dir/sim/tmp/sysinfo/board_name"
+  echo board=2 >"$dir/sim/sim.conf"
+  printf "config daemon\n\toption interval '%s'\n" "$3" >"$dir/sim/etc/config/poe"
+  (cd "$tree" && bash tests/bus/bus-env.sh start "$dir")
+  buses+=("$tree|$dir")
+}
+# calls SOCKET N OBJECT METHOD: seconds for N calls in a row.
+calls() {
+  local start=$EPOCHREALTIME i
+  for ((i = 0; i < $2; i++)); do "$ubus" -s "$1" -S call "$3" "$4" >/dev/null; done
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
+}
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a + b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+bus "$PWD" "$work/now" 2
+[ -z "$before" ] || bus "$(cd "$before" && pwd)" "$work/before" 2
+now=0 trivial=0 old=0
+for round in 1 2 3 4 5; do
+  now=$(sum "$now" "$(calls "$work/now/ubus.sock" 20 poe info)")
+  trivial=$(sum "$trivial" "$(calls "$work/now/ubus.sock" 20 session list)")
+  [ -z "$before" ] || old=$(sum "$old" "$(calls "$work/before/ubus.sock" 20 poe info)")
+done
+echo "=== 100 bus calls in a row (seconds; ratio to rpcd's session list)"
+printf '%-32s %8s %7s\n' call seconds ratio
+printf '%-32s %8s %7s\n' "poe info (poed)" "$now" "$(ratio "$now" "$trivial")"
+[ -z "$before" ] || printf '%-32s %8s %7s\n' "poe info (before)" "$old" "$(ratio "$old" "$trivial")"
+printf '%-32s %8s %7s\n' "session list (rpcd)" "$trivial" 1.00
+
+# poed alone on a bus of its own, reading the controller every second.
+own=$work/own
+mkdir -p "$own/sim/tmp/sysinfo" "$own/sim/etc/config"
+echo mikrotik,rb5009upr >"$own/sim/tmp/sysinfo/board_name"
+echo board=2 >"$own/sim/sim.conf"
+printf "config daemon\n\toption interval '1'\n" >"$own/sim/etc/config/poe"
+"$prefix/sbin/ubusd" -s "$own/ubus.sock" &
+ubusd=$!
+sleep 0.3
+# run_poed SECONDS [PREFIX...]: poed for that long, ended with SIGTERM; prints its CPU
+# nanoseconds (the kernel's schedstat) and the readings it made.
+run_poed() {
+  local seconds=$1 pid cpu
+  shift
+  rm -f "$own/sim/sim.log"
+  POESIM_ROOT=$own/sim LD_PRELOAD=$PWD/$build/sim/libpoesim.so \
+    "$@" "$build/poed/poed" -s "$own/ubus.sock" 2>/dev/null &
+  pid=$!
+  sleep "$seconds"
+  cpu=$(awk '{ print $1 }' "/proc/$pid/schedstat" 2>/dev/null || echo 0)
+  kill -TERM "$pid"
+  wait "$pid" || true
+  echo "$cpu $(grep -c ' tx=4100009A' "$own/sim/sim.log")"
+}
+read -r cpu_ns readings < <(run_poed 20)
+read -r _ cg_readings < <(run_poed 12 valgrind --tool=callgrind --toggle-collect='refresh(*' \
+  --callgrind-out-file="$work/poed.cg")
+kill "$ubusd"
+total=$(sed -n 's/^summary: *//p' "$work/poed.cg")
+simulated=$(callgrind_annotate --inclusive=yes --threshold=100 "$work/poed.cg" 2>/dev/null |
+  awk '/:(ioctl|open|open64|close) \[.*libpoesim/ { gsub(",", "", $1); s += $1 } END { print s + 0 }')
+per_reading=$(( (total - simulated) / cg_readings ))
+per_hour=$(awk -v ns="$cpu_ns" -v n="$readings" 'BEGIN { printf "%.3f", ns / n * 1800 / 1e9 }')
+echo "=== poed's cost, 8-port board (11 frames a reading)"
+printf '%-58s %12s\n' "instructions of one reading, poed's own (callgrind)" "$per_reading"
+printf '%-58s %12s\n' "  the simulator's, taken out" "$(( simulated / cg_readings ))"
+printf '%-58s %12s\n' "CPU time of one reading, with the simulator (microseconds)" \
+  "$(awk -v ns="$cpu_ns" -v n="$readings" 'BEGIN { printf "%.0f", ns / n / 1000 }')"
+printf '%-58s %12s\n' "CPU seconds an hour at the default interval (2 s), at most" "$per_hour"
