@@ -5,6 +5,9 @@
 #    100 calls of each in rounds of 20, each call a `ubus` process as a
 #    script or a shell user makes it; with BEFORE, also the `poe` object of
 #    that checkout (its own bus-env.sh and build/default) in the same rounds;
+#  - views of the PoE page (tests/webui/web-env.sh: uhttpd, the handler, the
+#    bus), 200 in a row with curl, as views per second; with BEFORE, that
+#    checkout's page in the same rounds;
 #  - poed's cost at the default interval (2 seconds): instructions of one
 #    reading of the controller (callgrind, refresh() inclusive, the
 #    simulator's work taken out), and the CPU time poed takes while it
@@ -23,9 +26,10 @@ for f in "$build/poed/poed" "$build/sim/libpoesim.so" "$ubus"; do
 done
 
 work=$(mktemp -d /tmp/bench-poe.XXXXXX)
-buses=()
+buses=() webs=()
 cleanup() {
   for b in "${buses[@]}"; do bash "${b%%|*}/tests/bus/bus-env.sh" stop "${b#*|}" || true; done
+  for w in "${webs[@]}"; do bash "${w%%|*}/tests/webui/web-env.sh" stop "${w#*|}" || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,16 +56,48 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 bus "$PWD" "$work/now" 2
 [ -z "$before" ] || bus "$(cd "$before" && pwd)" "$work/before" 2
 now=0 trivial=0 old=0
-for round in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
   now=$(sum "$now" "$(calls "$work/now/ubus.sock" 20 poe info)")
   trivial=$(sum "$trivial" "$(calls "$work/now/ubus.sock" 20 session list)")
   [ -z "$before" ] || old=$(sum "$old" "$(calls "$work/before/ubus.sock" 20 poe info)")
 done
+# Page views: the German page of the 4-port board.
+web() {
+  local tree=$1 dir=$2
+  mkdir -p "$dir"
+  (cd "$tree" && BUS_BOARD=1 bash tests/webui/web-env.sh start "$dir" >/dev/null)
+  webs+=("$tree|$dir")
+}
+views() {
+  local start=$EPOCHREALTIME i
+  for ((i = 0; i < $2; i++)); do curl -sf -o /dev/null -H 'Accept-Language: de' "$1" || return 1; done
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
+}
+for b in "${buses[@]}"; do bash "${b%%|*}/tests/bus/bus-env.sh" stop "${b#*|}"; done
+buses=()
+web "$PWD" "$work/web-now"
+page_now=$(cat "$work/web-now/url")
+if [ -n "$before" ]; then
+  web "$(cd "$before" && pwd)" "$work/web-before"
+  page_old=$(cat "$work/web-before/url")
+fi
+view_now=0 view_old=0
+for _ in 1 2 3 4 5; do
+  view_now=$(sum "$view_now" "$(views "$page_now" 40)")
+  [ -z "$before" ] || view_old=$(sum "$view_old" "$(views "$page_old" 40)")
+done
+for w in "${webs[@]}"; do bash "${w%%|*}/tests/webui/web-env.sh" stop "${w#*|}"; done
+
 echo "=== 100 bus calls in a row (seconds; ratio to rpcd's session list)"
 printf '%-32s %8s %7s\n' call seconds ratio
 printf '%-32s %8s %7s\n' "poe info (poed)" "$now" "$(ratio "$now" "$trivial")"
 [ -z "$before" ] || printf '%-32s %8s %7s\n' "poe info (before)" "$old" "$(ratio "$old" "$trivial")"
 printf '%-32s %8s %7s\n' "session list (rpcd)" "$trivial" 1.00
+echo "=== 200 views of the PoE page in a row"
+printf '%-32s %8s %9s\n' page seconds "views/s"
+printf '%-32s %8s %9s\n' "now (poed)" "$view_now" "$(awk -v t="$view_now" 'BEGIN { printf "%.1f", 200 / t }')"
+[ -z "$before" ] || printf '%-32s %8s %9s\n' before "$view_old" \
+  "$(awk -v t="$view_old" 'BEGIN { printf "%.1f", 200 / t }')"
 
 # poed alone on a bus of its own, reading the controller every second.
 own=$work/own

@@ -333,22 +333,36 @@ demo_workflow
 demo_webui() {
   local dir=$demo_root/bus-web url lang status=0 seconds=${DEMO_WEB_SECONDS:-60}
   heading "The sample PoE page, served by uhttpd: the 4-port board in German and Polish"
-  BUS_BOARD=1 bash tests/webui/web-env.sh start "$dir" >/dev/null || status=$?
+  # The page's first port powered, the second off, the third and fourth automatic (the bus's
+  # ports 0 to 3): set before poed starts, so that its first reading finds them.
+  mkdir -p "$dir/sim/tmp/sysinfo"
+  printf 'board=1\nboard_name=auto\nmodes=1,0,2,2\n' >"$dir/sim/sim.conf"
+  bash tests/webui/web-env.sh start "$dir" >/dev/null || status=$?
   if [ "$status" = 77 ]; then
     echo "(serving the page needs root: skipped; its screenshots are docs/webui-poe-de.png and docs/webui-poe-pl.png)"
     return 0
   fi
   [ "$status" = 0 ] || return "$status"
   url=$(cat "$dir/url")
-  # Port 0 powered, 1 off, 2 and 3 automatic (the simulator reads this afresh for every frame).
-  printf 'board=1\nmodes=1,0,2,2\n' >"$dir/sim/sim.conf.new"
-  mv "$dir/sim/sim.conf.new" "$dir/sim/sim.conf"
   for lang in de pl; do
     echo "\$ curl -H 'Accept-Language: $lang' $url   (the summary and the table, without tags)"
     curl -s -H "Accept-Language: $lang" "$url" |
       sed -n '/id="summary"/,/<\/p>/p; /<th scope="row">\|class="mode"\|class="status/p' |
       sed -e 's/<[^>]*>//g' -e 's/^ *//' | paste -sd ' ' | sed 's/  */ /g'
   done
+  echo
+  echo "An open page follows the ports: it subscribes to poe through the web server and, on each"
+  echo "event, fetches the changed part from the handler. A device powered on the third port:"
+  echo "\$ curl -N ${url%/poe}/ubus/subscribe/poe"
+  timeout 3 curl -s -N "${url%/poe}/ubus/subscribe/poe" >"$dir/events" &
+  sleep 0.5
+  printf 'board=1\nboard_name=auto\nmodes=1,0,2,2\nstatus.11=0x800F\n' >"$dir/sim/sim.conf.new"
+  mv "$dir/sim/sim.conf.new" "$dir/sim/sim.conf"
+  wait $! || true
+  cat "$dir/events"
+  echo "\$ curl -H 'Accept-Language: en' $url/state   (the third row, without tags)"
+  curl -s -H 'Accept-Language: en' "$url/state" | grep -A3 'data-port="2"' | tail -n 3 |
+    sed -e 's/<[^>]*>//g' -e 's/^ *//' | paste -sd ' ' | sed 's/  */ /g'
   echo
   echo "The page is served at $url for $seconds s (DEMO_WEB_SECONDS; 127.0.0.1 only, reach it"
   echo "from another machine with 'ssh -L'). Logins: admin / secret (may set ports),"

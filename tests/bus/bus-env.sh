@@ -15,8 +15,9 @@
 # Settings, from the environment:
 #   BUS_PREFIX    the daemons' prefix (default: build/realdeps/native/prefix of this checkout)
 #   BUS_BUILD     build directory with psectl, poed and the simulator (default: build/default)
-#   BUS_BOARD     simulated board when DIR/sim/sim.conf is missing: 0 rb-750p-pbr2,
-#                 1 mikrotik,routerboard-960pgs (default), 2 mikrotik,rb5009upr
+#   BUS_BOARD     simulated board when DIR/sim/sim.conf is missing, a row of the board table:
+#                 0 (4 ports, protocol 2), 1 (4 ports, protocol 3; default), 2 (8 ports); the
+#                 simulator names it in the board-name file
 #   BUS_POED_NETNS  a network namespace to run poed in (ip netns exec), for tests of what
 #                 poed reaches over the network
 #   BUS_POED_LAUNCHER  a command poed runs under (words split at spaces), e.g. valgrind's
@@ -45,7 +46,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
-boards=('rb-750p-pbr2' 'mikrotik,routerboard-960pgs' 'mikrotik,rb5009upr')
 
 skip() {
   echo "bus-env: $*: skipped" >&2
@@ -94,10 +94,8 @@ start() {
   fi
 
   if [ ! -f "$dir/sim/sim.conf" ]; then
-    local board=${BUS_BOARD:-1}
     mkdir -p "$dir/sim/tmp/sysinfo" "$dir/sim/etc/config"
-    echo "${boards[$board]}" >"$dir/sim/tmp/sysinfo/board_name"
-    echo "board=$board" >"$dir/sim/sim.conf"
+    printf 'board=%s\nboard_name=auto\n' "${BUS_BOARD:-1}" >"$dir/sim/sim.conf"
   fi
   if [ ! -f "$dir/sim/etc/config/poe" ]; then
     mkdir -p "$dir/sim/etc/config"

@@ -9,7 +9,7 @@
 #             mktcf through the Make macro, and, built with CMake, through
 #             tcf_catalogs; both give the archives that the reference mktcf
 #             (this build's) makes, and both install the page's handler,
-#             templates, style, script and web server set-up;
+#             templates, style, script, web server set-up and ACL file;
 #   packages  the target part builds and splits psectl, poed and syslang, against
 #             the router libraries of this build (STAGING_PREFIX) standing in
 #             for the staging directory's usr/.
@@ -67,7 +67,8 @@ case $part in
         fail "the sample's handler in $stage loads its catalogs from '$catalogs', where they are not"
       for file in usr/share/webui-sample/handler.uc usr/share/webui-sample/catalogs.uc \
         usr/share/webui-sample/language.uc \
-        usr/share/webui-sample/view/page.ut www/webui-sample/poe.js www/webui-sample/poe.css; do
+        usr/share/webui-sample/view/page.ut www/webui-sample/poe.js www/webui-sample/poe.css \
+        usr/share/rpcd/acl.d/webui-sample.json; do
         [ -f "$stage/$file" ] || fail "the sample's $file is missing in $stage"
       done
       [ -x "$stage/etc/uci-defaults/90-webui-sample" ] ||

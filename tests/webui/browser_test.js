@@ -1,16 +1,19 @@
 // The sample PoE page in headless Chromium, with the real pieces behind it: uhttpd with the
-// page's handler and the bus's JSON-RPC endpoint, rpcd with the object `poe` and its ACL,
-// ubusd, and psectl under the controller simulator (tests/webui/web-env.sh).
+// page's handler and the bus's JSON-RPC endpoint, rpcd with the ACL files, ubusd, and poed
+// publishing `poe`, reading the controller simulator every second (tests/webui/web-env.sh).
 //
 //   node browser_test.js SOURCE_DIR ARTEFACT_DIR
 //
 // Covers: the page in German, Polish, English and an unknown language (texts, plural forms,
-// the ports and readings from the simulator), the language chosen by parameter and kept in a
-// cookie, no change offered without a login, a read-only login refused by the ACL, an
-// administrator setting port 2 to automatic (the command in the simulator's frame log, the new
-// mode after a reload), a wrong password, controller faults shown as messages, and the 8-port
-// board. Screenshots go to ARTEFACT_DIR. Everything runs on 127.0.0.1 and stops at the end,
-// whatever happens. Exit status 77: cannot run here (skip).
+// the ports and readings from the simulator, ports numbered from 1), the language chosen by
+// parameter and kept in a cookie, no change offered without a login, a read-only login refused
+// by the ACL, an administrator setting the third port to automatic (the command for the bus's
+// port 2 in the simulator's frame log, the new mode after a reload), a wrong password,
+// controller faults shown as messages, and the 8-port board. The open page follows the
+// controller without a reload and without asking while nothing changes: a device powered on a
+// port, the controller failing and answering again, and poed restarting. Screenshots go to
+// ARTEFACT_DIR. Everything runs on 127.0.0.1 and stops at the end, whatever happens. Exit
+// status 77: cannot run here (skip).
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -85,9 +88,15 @@ function eq(actual, expected, what) {
 // A board behind the page: the daemons on a private bus in a short temporary directory (the
 // bus socket's path is limited), the simulator's settings as `conf` lines.
 class Router {
-  constructor(board) {
+  // `poe`: poed's settings (etc/config/poe) beyond bus-env's.
+  constructor(board, poe) {
     this.board = board;
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'webui-'));
+    if (poe) {
+      fs.mkdirSync(path.join(this.dir, 'sim/etc/config'), { recursive: true });
+      fs.writeFileSync(path.join(this.dir, 'sim/etc/config/poe'),
+                       `config daemon\n\toption interval '1'\n\n${poe}`);
+    }
   }
 
   start() {
@@ -106,8 +115,9 @@ class Router {
     this.url = out.toString().trim();
   }
 
-  // The simulator reads its settings afresh for every frame.
-  simulate(...conf) {
+  // The simulator reads its settings afresh for every frame; poed sees them at its next
+  // reading.
+  configure(...conf) {
     const file = path.join(this.dir, 'sim/sim.conf');
     fs.writeFileSync(`${file}.new`, [`board=${this.board}`, ...conf, ''].join('\n'));
     fs.renameSync(`${file}.new`, file);
@@ -115,18 +125,53 @@ class Router {
     fs.rmSync(path.join(this.dir, 'sim/sim.state'), { force: true });
   }
 
+  // The settings, once poed has read the controller with them.
+  async simulate(...conf) {
+    const at = this.frames().length;
+    this.configure(...conf);
+    await this.readings(at, 2);
+  }
+
   frames() {
     const log = path.join(this.dir, 'sim/sim.log');
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
-  psectlRuns() {
-    const log = path.join(this.dir, 'psectl.log');
-    return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  // How many times poed has opened the controller since the frame log was `at` long: each
+  // reading opens it afresh, so once the second has begun, the first is done and told.
+  opened(at) {
+    return (this.frames().slice(at).match(/^open path=/gm) || []).length;
+  }
+
+  // Waits until poed has begun `n` readings since the frame log was `at` long.
+  async readings(at, n) {
+    for (let i = 0; i < 100 && this.opened(at) < n; i++)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    if (this.opened(at) < n)
+      throw new Error(`poed did not read the controller ${n} times`);
+  }
+
+  // Stops poed (the process group that bus-env started it in) and starts it again.
+  poedStop() {
+    for (const pid of fs.readFileSync(path.join(this.dir, 'pids'), 'utf8').split('\n').filter(Boolean)) {
+      let cmd = '';
+      try {
+        cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      } catch (e) {
+        continue;
+      }
+      if (cmd.includes('/poed/poed\0'))
+        process.kill(-Number(pid), 'SIGTERM');
+    }
+  }
+
+  poedStart() {
+    execFileSync('bash', [path.join(src, 'tests/bus/bus-env.sh'), 'poed-start', this.dir],
+                 { stdio: 'inherit', env: { ...process.env, BUS_LIFETIME: '300' } });
   }
 
   keepLogs(name) {
-    for (const f of ['uhttpd.log', 'rpcd.log', 'ubusd.log', 'psectl.log', 'sim/sim.log']) {
+    for (const f of ['uhttpd.log', 'rpcd.log', 'ubusd.log', 'poed.log', 'sim/sim.log']) {
       const from = path.join(this.dir, f);
       if (fs.existsSync(from))
         fs.copyFileSync(from, path.join(artefacts, `${name}-${path.basename(f)}`));
@@ -157,6 +202,9 @@ async function shown(page) {
       rows: [...document.querySelectorAll('tbody tr')].map((r) =>
         [r.querySelector('th').textContent.trim(), r.querySelector('.mode').textContent.trim(),
          r.querySelector('.status').textContent.trim()]),
+      // The checks of watched devices, where the page shows them.
+      checks: [...document.querySelectorAll('tbody td.check')].map((e) => e.textContent.trim()),
+      selectLabels: [...document.querySelectorAll('tbody select')].map((e) => e.getAttribute('aria-label')),
       changeOffered: [...document.querySelectorAll('.change, button.set')].some(visible),
       loginForm: visible(document.getElementById('login')),
       who: text('#who'),
@@ -170,10 +218,16 @@ async function shown(page) {
   });
 }
 
+// Until the page follows the controller: subscribed, and its part fetched once since.
+async function live(page) {
+  await page.waitForSelector('#poe[data-live]', { timeout: 20000 });
+}
+
 async function open(page, url, acceptLanguage) {
   await page.setExtraHTTPHeaders(acceptLanguage ? { 'Accept-Language': acceptLanguage } : {});
-  const res = await page.goto(url, { waitUntil: 'networkidle0', timeout: 30000 });
+  const res = await page.goto(url, { waitUntil: 'load', timeout: 30000 });
   check(res.status() === 200, `${url} (${acceptLanguage}) answers 200`, res.status());
+  await live(page);
   return shown(page);
 }
 
@@ -183,11 +237,14 @@ async function login(page, user, password) {
   await page.click('#login button[type=submit]');
   await page.waitForFunction(() => !document.getElementById('message').hidden ||
                              !document.getElementById('session').hidden, { timeout: 20000 });
+  await live(page);   // subscribed again, with the login's session
 }
 
 async function logout(page) {
-  if (await page.$eval('#session', (e) => !e.hidden))
+  if (await page.$eval('#session', (e) => !e.hidden)) {
     await page.click('#logout');
+    await live(page);
+  }
 }
 
 // Picks `mode` for `port` and presses its button; returns the message the page then shows.
@@ -208,8 +265,9 @@ async function fourPorts(page) {
   const router = new Router(1);
   router.start();
   try {
-    // Port 0 powered, 1 and 2 off, 3 automatic; readings that are not the simulator's defaults.
-    router.simulate('modes=1,0,0,2', 'fw=0x0312', 'voltage=4870', 'temperature=800');
+    // The bus's port 0 powered, 1 and 2 off, 3 automatic; readings that are not the
+    // simulator's defaults. The page numbers the ports from 1.
+    await router.simulate('modes=1,0,0,2', 'fw=0x0312', 'voltage=4870', 'temperature=800');
 
     let s = await open(page, router.url, 'de-DE,de;q=0.9,en;q=0.5');
     eq(s.lang, 'de', 'German: the page says its language');
@@ -219,30 +277,30 @@ async function fourPorts(page) {
     eq(s.readings, ['3.18', '48.7 V', '60 °C'], 'German: readings from the simulator');
     eq(s.summary, 'Dieser Controller hat 4 Ports. 1 Port liefert Strom.', 'German: plural forms for 4 and 1');
     eq(s.columns, ['Port', 'Modus', 'Status'], 'German: columns, no change column without login');
-    eq(s.rows, [['0', 'Ein', 'Versorgt'], ['1', 'Aus', 'Abgeschaltet'], ['2', 'Aus', 'Abgeschaltet'],
-                ['3', 'Automatisch', 'Sucht Gerät']],
-       'German: ports with mode and status words in context');
+    eq(s.rows, [['1', 'Ein', 'Versorgt'], ['2', 'Aus', 'Abgeschaltet'], ['3', 'Aus', 'Abgeschaltet'],
+                ['4', 'Automatisch', 'Sucht Gerät']],
+       'German: ports numbered from 1, with mode and status words in context');
     eq([s.changeOffered, s.loginForm], [false, true], 'no login: no change offered, the login form shown');
     eq(s.empty, [], 'German: no empty text');
     await screenshot(page, 'poe-page-de');
 
-    router.simulate('modes=1,1,0,2');
+    await router.simulate('modes=1,1,0,2');
     s = await open(page, router.url, 'pl');
     eq(s.lang, 'pl', 'Polish: the page says its language');
     eq([s.title, s.headings], ['Porty PoE', ['Kontroler', 'Porty', 'Logowanie administratora']], 'Polish: title and headings');
     eq(s.summary, 'Ten kontroler ma 4 porty. 2 porty zasilają urządzenia.', 'Polish: plural forms for 4 and 2');
-    eq(s.rows[0], ['0', 'Włączony', 'Zasila'], 'Polish: a powered port');
+    eq(s.rows[0], ['1', 'Włączony', 'Zasila'], 'Polish: a powered port');
     eq(s.empty, [], 'Polish: no empty text');
     await screenshot(page, 'poe-page-pl');
 
-    router.simulate('modes=1,0,0,2');
+    await router.simulate('modes=1,0,0,2');
     s = await open(page, router.url, 'pl-PL, de;q=0.8');
     eq(s.summary, 'Ten kontroler ma 4 porty. 1 port zasila urządzenie.', 'Polish (pl-PL): plural form for 1');
 
     s = await open(page, router.url, 'en-US,en;q=0.9');
     eq([s.lang, s.h1, s.summary], ['en', 'Power over Ethernet', 'This controller has 4 ports. 1 port delivers power.'],
        'English: source texts with both plural forms');
-    eq(s.rows[3], ['3', 'Automatic', 'Detecting'], 'English: mode and status words');
+    eq(s.rows[3], ['4', 'Automatic', 'Detecting'], 'English: mode and status words');
 
     s = await open(page, router.url, 'fr-FR, ja;q=0.8');
     eq([s.lang, s.title, s.summary], ['en', 'PoE ports', 'This controller has 4 ports. 1 port delivers power.'],
@@ -263,30 +321,31 @@ async function fourPorts(page) {
     await login(page, 'viewer', 'secret');
     s = await shown(page);
     eq([s.who, s.changeOffered, s.columns.length], ['Logged in as viewer.', true, 4], 'read-only login');
-    const framesBefore = router.frames(), runsBefore = router.psectlRuns();
+    eq(s.selectLabels, ['New mode of port 1', 'New mode of port 2', 'New mode of port 3', 'New mode of port 4'],
+       'the mode menus are labelled with the ports counted from 1');
+    const framesBefore = router.frames().length;
     eq(await setPort(page, 2, 'auto'), 'This login may only read the ports: it cannot change them.',
        'read-only login: the change is refused with a message');
-    check(router.frames() === framesBefore && router.psectlRuns() === runsBefore,
-          'read-only login: psectl did not run');
+    check(!/ tx=44/.test(router.frames().slice(framesBefore)), 'read-only login: no set-mode command reached the controller');
     await logout(page);
 
     // A wrong password.
     await login(page, 'admin', 'wrong');
     eq((await shown(page)).message, 'Wrong user name or password.', 'a wrong password is refused');
 
-    // The administrator sets port 2 to automatic.
+    // The administrator sets the third port (the bus's port 2) to automatic.
     s = await open(page, router.url, 'en');
     await login(page, 'admin', 'secret');
     const logAt = router.frames().length;
-    eq(await setPort(page, 2, 'auto'), 'Port 2 is now set to Automatic.', 'administrator: port 2 set');
+    eq(await setPort(page, 2, 'auto'), 'Port 3 is now set to Automatic.', 'administrator: port 3 set, counted from 1');
     // Command 0x44, controller port 4 - 2 = 2, mode 2 (automatic), and its CRC.
     check(/ tx=440202[0-9A-F]{2}0{12} /.test(router.frames().slice(logAt)),
-          'the frame log shows the set-mode command for port 2', router.frames().slice(logAt));
-    check(/-action set_poe -port 2 -val 2/.test(router.psectlRuns()), 'psectl ran set_poe -port 2 -val 2');
-    eq((await shown(page)).rows[2], ['2', 'Automatic', 'Detecting'], 'the table shows the new mode at once');
-    await page.reload({ waitUntil: 'networkidle0' });
+          'the frame log shows the set-mode command for the bus\'s port 2', router.frames().slice(logAt));
+    eq((await shown(page)).rows[2], ['3', 'Automatic', 'Detecting'], 'the table shows the new mode at once');
+    await page.reload({ waitUntil: 'load' });
+    await live(page);
     s = await shown(page);
-    eq(s.rows[2], ['2', 'Automatic', 'Detecting'], 'after a reload the page shows the new mode');
+    eq(s.rows[2], ['3', 'Automatic', 'Detecting'], 'after a reload the page shows the new mode');
     eq([s.who, s.changeOffered], ['Logged in as admin.', true], 'the login survives the reload');
     s = await open(page, `${router.url}?lang=pl`, 'en');
     eq([s.who, s.columns[3]], ['Zalogowano jako admin.', 'Zmiana'], 'Polish, logged in: the change column');
@@ -295,13 +354,13 @@ async function fourPorts(page) {
     await open(page, router.url, 'en');
 
     // The controller fails a set: a message, the page stays.
-    router.simulate('modes=1,0,0,2', 'fault.44=data_crc');
+    await router.simulate('modes=1,0,0,2', 'fault.44=data_crc');
     const failed = await setPort(page, 1, 'on');
     check(/^The port was not changed: .+/.test(failed), 'a failed set shows the reason', failed);
     await logout(page);
 
     // The controller fails every answer: the page shows the fault instead of the ports.
-    router.simulate('fault.all=ff');
+    await router.simulate('fault.all=ff');
     s = await open(page, router.url, 'de');
     eq(s.fault, 'Der PoE-Controller konnte nicht gelesen werden. Meldung des Controllers: Cmd num error!: 0xff vs 0x41 (Code -102)',
        'a controller fault is shown as a message');
@@ -309,7 +368,7 @@ async function fourPorts(page) {
     await screenshot(page, 'poe-page-fault-de');
 
     // No controller at all.
-    router.simulate('unopenable=/dev/spidev0.2,/dev/spidev2.0');
+    await router.simulate('unopenable=/dev/spidev0.2,/dev/spidev2.0');
     s = await open(page, router.url, 'en');
     check(/^The PoE controller was not found on this router\. Controller says: .+ \(code -1\)$/.test(s.fault),
           'a missing controller device is shown as a message', s.fault);
@@ -321,17 +380,108 @@ async function fourPorts(page) {
 
 // The 8-port board: Polish plural form for 5, and ports without a configured mode in `info`.
 async function eightPorts(page) {
-  const router = new Router(2);
+  // The device on port 1 is watched (it answers: the loopback address stands in for it).
+  const router = new Router(2, "config recovery\n\toption port '0'\n\toption host '127.0.0.1'\n" +
+                               "\toption check_interval '1'\n");
   router.start();
   try {
-    router.simulate('modes=1,1,1,1,1,0,0,2');
+    await router.simulate('modes=1,1,1,1,1,0,0,2');
     const s = await open(page, router.url, 'pl');
     eq(s.summary, 'Ten kontroler ma 8 portów. 5 portów zasila urządzenia.', 'Polish: plural forms for 8 and 5');
     eq(s.rows.length, 8, 'eight ports');
-    eq(s.rows[7], ['7', 'Nie podano', 'Wykrywanie'], 'a port without a configured mode');
+    eq(s.rows[7], ['8', 'Nie podano', 'Wykrywanie'], 'a port without a configured mode');
+    eq(s.columns.slice(3), ['Sprawdzanie urządzenia'], 'a column for the checks of watched devices');
+    eq(s.checks, ['Odpowiada', '', '', '', '', '', '', ''], 'the check of port 1, translated');
     await screenshot(page, 'poe-page-pl-8-ports');
   } finally {
     router.keepLogs('8-port');
+    router.stop();
+  }
+}
+
+// The open page follows the controller, pushed by the bus object through the web server. A
+// change must show before poed has begun a third reading since it was made: the first reading
+// with it tells the bus, and the page has until the next one has ended to show it, so it
+// shows within the interval (1 s here) plus the time of a reading and a redraw. Meanwhile the
+// page is never reloaded, and while nothing changes it asks nothing.
+async function following(page) {
+  const router = new Router(1);
+  router.start();
+  const asked = [];   // the paths of the page's requests for the part and the subscription
+  const onRequest = (req) => {
+    const url = new URL(req.url());
+    if (url.pathname === '/poe/state' || url.pathname === '/ubus/subscribe/poe')
+      asked.push(url.pathname);
+  };
+  page.on('request', onRequest);
+  try {
+    await router.simulate('modes=1,0,0,2');
+    let s = await open(page, router.url, 'en');
+    await page.evaluate(() => { window.notReloaded = true; });
+
+    // Two readings of poed without a change: no request of the page.
+    let from = asked.length;
+    await router.readings(router.frames().length, 2);
+    eq(asked.slice(from), [], 'nothing changes: the page asks nothing');
+
+    // Shows `what` once the page's `test` holds, within the bound above.
+    async function shows(what, test, ...conf) {
+      const at = router.frames().length, changedAt = Date.now();
+      router.configure(...conf);
+      await page.waitForFunction(test, { polling: 'mutation', timeout: 10000 }).catch(() => {});
+      const readings = router.opened(at), shownNow = await page.evaluate(test);
+      console.log(`# ${what}: shown ${Date.now() - changedAt} ms after the change`);
+      check(shownNow && readings <= 2, `${what} shows on the open page before poed's third reading since`,
+            { shown: shownNow, readings });
+      check(await page.evaluate(() => window.notReloaded === true), `${what}: the page was not reloaded`);
+      return shown(page);
+    }
+
+    // A device powered on the fourth port (the bus's port 3, status channel 10).
+    from = asked.length;
+    s = await shows('a device powered on port 4',
+                    () => document.querySelector('tr[data-port="3"] .status')?.textContent === 'Powered',
+                    'modes=1,0,0,2', 'status.10=0x800F');
+    eq([s.rows[3], s.summary], [['4', 'Automatic', 'Powered'], 'This controller has 4 ports. 2 ports deliver power.'],
+       'the powered port and the summary are redrawn');
+    check(asked.slice(from).every((p) => p === '/poe/state') && asked.length - from >= 1,
+          'the change is fetched from the handler, the subscription stays', asked.slice(from));
+    await screenshot(page, 'poe-page-live-en');
+
+    // The controller fails, and answers again.
+    s = await shows('a controller failure', () => !!document.getElementById('fault'),
+                    'modes=1,0,0,2', 'status.10=0x800F', 'fault.all=ff');
+    eq([s.fault, s.rows], ['The PoE controller could not be read. Controller says: Cmd num error!: 0xff vs 0x41 (code -102)', []],
+       'the failure replaces the ports');
+    s = await shows('the controller answering again', () => !!document.querySelector('tr[data-port="3"]'),
+                    'modes=1,0,0,2', 'status.10=0x800F');
+    eq([s.fault, s.rows[3]], [null, ['4', 'Automatic', 'Powered']], 'the ports are back');
+
+    // poed stops: the stream ends, the page says so and subscribes again after pauses, not in
+    // a loop; poed back, the page follows it again.
+    from = asked.length;
+    const downAt = Date.now();
+    router.poedStop();
+    await page.waitForFunction(() => /The PoE service is not running\./.test(document.getElementById('state').textContent),
+                               { timeout: 20000 }).catch(() => {});
+    s = await shown(page);
+    check(/^The PoE service is not running\./.test(s.fault), 'poed stopped: the page says so', s.fault);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const attempts = asked.slice(from).filter((p) => p === '/ubus/subscribe/poe').length;
+    const downFor = (Date.now() - downAt) / 1000;
+    check(attempts >= 1 && attempts <= downFor + 1, 'without poed the page subscribes again after pauses',
+          { attempts, seconds: downFor });
+    router.poedStart();
+    await live(page);
+    s = await shown(page);
+    eq([s.fault, s.rows[3]], [null, ['4', 'Automatic', 'Powered']], 'poed back: the page shows the ports again');
+    s = await shows('a device powered on port 3 after poed restarted',
+                    () => document.querySelector('tr[data-port="2"] .status')?.textContent === 'Powered',
+                    'modes=1,0,2,2', 'status.10=0x800F', 'status.11=0x800F');
+    eq(s.rows[2], ['3', 'Automatic', 'Powered'], 'the third port powered');
+  } finally {
+    page.off('request', onRequest);
+    router.keepLogs('live');
     router.stop();
   }
 }
@@ -350,6 +500,7 @@ async function eightPorts(page) {
   page.on('pageerror', (e) => check(false, `no script error on the page: ${e.message}`));
 
   await fourPorts(page);
+  await following(page);
   await eightPorts(page);
 
   console.log(`${failures ? 'FAILED' : 'passed'} in ${((Date.now() - started) / 1000).toFixed(1)} s`);

@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
 # The sample PoE page (samples/webui) served by the router's web server, for the browser test
-# and the demo: the private system bus of tests/bus/bus-env.sh (ubusd, rpcd with the object
-# `poe`, psectl under the controller simulator) and uhttpd on 127.0.0.1 with the page's
-# request handler at /poe, its style and script under /webui-sample/, and the bus's JSON-RPC
-# endpoint at /ubus.
+# and the demo: the private system bus of tests/bus/bus-env.sh (ubusd, rpcd with the ACL
+# files, poed publishing `poe` with the controller simulator preloaded) and uhttpd on
+# 127.0.0.1 with the page's request handler at /poe, its style and script under
+# /webui-sample/, and the bus's JSON-RPC endpoint at /ubus (/ubus/subscribe/poe: the object's
+# notifications as server-sent events).
 #
 #   tests/webui/web-env.sh start DIR   start everything; prints the page's URL (also in DIR/url)
-#   tests/webui/web-env.sh stop DIR    stop everything (uhttpd, rpcd, ubusd, psectl runs)
+#   tests/webui/web-env.sh stop DIR    stop everything (uhttpd, poed, rpcd, ubusd)
 #
 # Needs root (private mount namespaces); ends with status 77 when it cannot run here.
-# Settings, from the environment: BUS_PREFIX, BUS_BUILD, BUS_BOARD, BUS_LIFETIME as for
-# bus-env.sh (the build directory also gives mktcf and syslang.so). DIR must be a short path
-# (the bus socket is in it).
+# Settings, from the environment: BUS_PREFIX, BUS_BUILD, BUS_BOARD, BUS_INTERVAL, BUS_LIFETIME
+# as for bus-env.sh (the build directory also gives mktcf and syslang.so). DIR must be a short
+# path (the bus socket is in it); DIR/sim is the simulator's root, as there.
 #
 # Logins, password "secret": `admin` (group poe: read and write), `viewer` (poe: read only).
 # As on a router, the group `unauthenticated` may call `session login`, which logging in over
-# HTTP needs.
+# HTTP needs (rpcd's own ACL file), and, by the page's ACL file, subscribe to `poe`.
 #
 # What the firmware installs is staged in DIR/stage as on the router: the handler and its
 # templates in usr/share/webui-sample, the catalogs in usr/share/syslang/i18n, the style and
-# script in www/webui-sample. uhttpd runs in a mount namespace of its own where /usr/share is
-# an overlay with the staged files, the interpreter's module directory holds syslang.so, and
-# /run/ubus/ubus.sock (the bus's default address) leads to the private bus: so the handler runs
-# unchanged, with the paths it has on a router.
+# script in www/webui-sample; its ACL file goes to rpcd (DIR/acl.d). uhttpd runs in a mount
+# namespace of its own where /usr/share is an overlay with the staged files, the interpreter's
+# module directory holds syslang.so, and /run/ubus/ubus.sock (the bus's default address) leads
+# to the private bus: so the handler runs unchanged, with the paths it has on a router.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -105,6 +106,7 @@ start() {
 	}
 }
 EOF
+  install -m 644 "$sample/files/webui-sample.acl.json" "$dir/acl.d/webui-sample.json"
   logins >"$dir/rpcd.config"
   stage "$dir"
 

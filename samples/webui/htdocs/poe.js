@@ -1,7 +1,19 @@
-// The PoE page's script: logging in and setting a port's mode through the web server's
-// JSON-RPC endpoint of the system bus (/ubus). Every call carries the login's session, and
-// the server asks rpcd whether that session may call the method: the bus object's ACL
-// decides, not this script. The texts come translated from the page (data-texts of #poe).
+// The PoE page's script: logging in, setting a port's mode, and following the controller live.
+//
+// Calls go to the web server's JSON-RPC endpoint of the system bus (/ubus) with the login's
+// session, and the server asks rpcd whether that session may call the method: the bus
+// object's ACL decides, not this script.
+//
+// Following the controller: the script subscribes to the bus object `poe` through the web
+// server (/ubus/subscribe/poe, server-sent events), so nothing is asked while nothing changes.
+// Whenever the object tells of a change (a port's status, the controller failing or answering
+// again), the script fetches the changed part of the page from the page's own handler
+// (/poe/state), rendered and translated there, and puts it in place. The stream ends when the
+// server or the bus object goes away; the script then subscribes again after a pause, and
+// fetches the part afresh, as something may have changed in between.
+//
+// The messages come translated from the page (data-texts of #poe); every other word is the
+// page's own.
 'use strict';
 
 (function () {
@@ -9,6 +21,12 @@
   const T = JSON.parse(page.dataset.texts);
   const NO_SESSION = '00000000000000000000000000000000';
   const KEY = 'poe.session';
+  // Pause before subscribing again: PAUSE_MS after a stream that was open, doubled after each
+  // attempt that got none, up to MAX_PAUSE_MS.
+  const PAUSE_MS = 1000;
+  const MAX_PAUSE_MS = 16000;
+  // An event longer than this is no event of the object's: the buffer is dropped.
+  const MAX_EVENT = 65536;
   let callId = 0;
 
   // "%d"/"%s" in order, as the server's sprintf does for these texts.
@@ -21,6 +39,10 @@
     box.textContent = text;
     box.classList.toggle('error', !!isError);
     box.hidden = false;
+  }
+
+  function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
   }
 
   // One bus call: { status, data } (status 0 is success), or { denied: true } when the server
@@ -62,22 +84,133 @@
       el.hidden = !s;
   }
 
-  function statusWord(s) {
-    return typeof s === 'number' ? format(T.status_code, s) : (T.statuses[s] || s);
+  // --- The part that follows the controller ---------------------------------------------
+
+  // Fetches the part from the handler, in the page's language, and puts it in place. A mode
+  // picked but not yet set, and the focus, stay where they were.
+  async function redraw() {
+    const url = `${location.pathname.replace(/\/$/, '')}/state?lang=` +
+                encodeURIComponent(document.documentElement.lang);
+    let html;
+    try {
+      const res = await fetch(url, { cache: 'no-store' });
+      if (!res.ok)
+        return;
+      html = await res.text();
+    } catch (e) {
+      return;   // the next change or subscription tries again
+    }
+
+    const box = document.getElementById('state');
+    const picked = [];
+    for (const select of box.querySelectorAll('tr[data-port] select')) {
+      if (!select.selectedOptions[0]?.defaultSelected)
+        picked.push([select.closest('tr').dataset.port, select.value]);
+    }
+    const active = document.activeElement;
+    const focus = box.contains(active) && active.closest('tr[data-port]') ?
+      [active.closest('tr').dataset.port, active.tagName.toLowerCase()] : null;
+
+    box.innerHTML = html;
+    for (const [port, mode] of picked) {
+      const select = box.querySelector(`tr[data-port="${port}"] select`);
+      if (select)
+        select.value = mode;
+    }
+    render();
+    if (focus)
+      box.querySelector(`tr[data-port="${focus[0]}"] ${focus[1]}`)?.focus();
   }
 
-  // Shows the ports of a `set` answer in the table.
-  function update(ports) {
-    for (const p of ports) {
-      const row = page.querySelector(`tr[data-port="${p.port}"]`);
-      if (!row)
-        continue;
-      row.querySelector('.mode').textContent = p.mode != null ? (T.modes[p.mode] || p.mode) : T.no_mode;
-      const cell = row.querySelector('.status');
-      cell.textContent = statusWord(p.status);
-      cell.className = 'status status-' + (typeof p.status === 'number' ? 'code' : p.status);
+  // Redraws once for any number of changes told while a redraw is under way.
+  let redrawing = null, again = false;
+  function refresh() {
+    if (redrawing) {
+      again = true;
+      return redrawing;
+    }
+    redrawing = (async () => {
+      try {
+        do {
+          again = false;
+          await redraw();
+        } while (again);
+      } finally {
+        redrawing = null;
+      }
+    })();
+    return redrawing;
+  }
+
+  // One subscription: true when the stream was open (until it ended), false when the server
+  // gave none (no such object, the session may not subscribe, no server). While it is open and
+  // the part has been fetched once, #poe has data-live.
+  let subscription = null;   // aborts the current one
+  async function subscribe() {
+    const s = session();
+    const ours = new AbortController();
+    subscription = ours;
+    let res;
+    try {
+      res = await fetch('/ubus/subscribe/poe', {
+        headers: { Authorization: `Bearer ${s ? s.sid : NO_SESSION}` },
+        cache: 'no-store',
+        signal: ours.signal
+      });
+    } catch (e) {
+      return false;
+    }
+    // A refusal or a missing object comes as a JSON error with status 200.
+    if (!res.ok || !(res.headers.get('Content-Type') || '').startsWith('text/event-stream')) {
+      res.body?.cancel().catch(() => {});
+      return false;
+    }
+
+    await refresh();
+    if (!ours.signal.aborted)
+      page.dataset.live = 'true';
+    const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
+    let pending = '';
+    try {
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done)
+          break;
+        // Events end with an empty line; any event of the object means a change.
+        pending += value.replace(/\r\n?/g, '\n');
+        const end = pending.lastIndexOf('\n\n');
+        if (end >= 0) {
+          if (/^event:/m.test(pending.slice(0, end)))
+            refresh();
+          pending = pending.slice(end + 2);
+        }
+        if (pending.length > MAX_EVENT)
+          pending = '';
+      }
+    } catch (e) {
+      // aborted, or the connection broke
+    }
+    delete page.dataset.live;
+    // Ended by the other side (the service stopped, say): show how things are now.
+    if (!ours.signal.aborted)
+      refresh();
+    return true;
+  }
+
+  async function follow() {
+    for (let failures = 0; ; ) {
+      failures = await subscribe() ? 0 : failures + 1;
+      await sleep(Math.min(PAUSE_MS * 2 ** failures, MAX_PAUSE_MS));
     }
   }
+
+  // A new login or none: subscribe again with the session the page now has.
+  function resubscribe() {
+    delete page.dataset.live;
+    subscription?.abort();
+  }
+
+  // --- Logins and changes ---------------------------------------------------------------
 
   async function login(ev) {
     ev.preventDefault();
@@ -103,6 +236,7 @@
     }));
     document.getElementById('message').hidden = true;
     render();
+    resubscribe();
   }
 
   function logout() {
@@ -112,24 +246,28 @@
       call(s.sid, 'session', 'destroy', {});
     document.getElementById('message').hidden = true;
     render();
+    resubscribe();
   }
 
-  async function setPort(ev) {
-    const row = ev.target.closest('tr');
+  async function setPort(button) {
+    const row = button.closest('tr');
     const port = Number(row.dataset.port);
-    const mode = row.querySelector('select').value;
+    const select = row.querySelector('select');
+    const mode = select.value;
+    const modeWord = select.selectedOptions[0].textContent;
     const s = session();
     if (!s)
       return render();
 
-    ev.target.disabled = true;
+    button.disabled = true;
     const r = await call(s.sid, 'poe', 'set', { port, mode });
-    ev.target.disabled = false;
+    button.disabled = false;
 
     if (r.denied) {
       if (s.canSet) {
         sessionStorage.removeItem(KEY);
         render();
+        resubscribe();
         return show(T.expired, true);
       }
       return show(T.denied, true);
@@ -139,13 +277,21 @@
     if (r.status !== 0)
       return show(format(T.set_failed, r.data.err_descr || `bus status ${r.status}`), true);
 
-    update(r.data.ports || []);
-    show(format(T.set_done, port, T.modes[mode]), false);
+    // The selection is the new mode now, not a pick still to be set.
+    for (const option of select.options)
+      option.defaultSelected = option.selected;
+    await refresh();
+    show(format(T.set_done, port + 1, modeWord), false);
   }
 
   document.getElementById('login').addEventListener('submit', login);
   document.getElementById('logout').addEventListener('click', logout);
-  for (const b of document.querySelectorAll('button.set'))
-    b.addEventListener('click', setPort);
+  // The rows are replaced on every redraw: one listener for all their buttons.
+  page.addEventListener('click', (ev) => {
+    const button = ev.target.closest('button.set');
+    if (button)
+      setPort(button);
+  });
   render();
+  follow();
 })();
