@@ -19,8 +19,6 @@ extern "C" {
 #include <libubox/uloop.h>
 }
 
-extern char **environ;
-
 namespace {
 
 enum class check_state { ok, failing, cycling, gave_up };

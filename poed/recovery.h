@@ -28,7 +28,7 @@ inline constexpr recovery_settings recovery_defaults = {-1, "", 10, 3, 5, 60, 3,
 
 // Takes the settings of the ports to watch (the others are left alone):
 // every check and cycle starts afresh.
-void configure_recovery(const recovery_settings *ports, int count);
+void configure_recovery(const recovery_settings *settings, int count);
 
 // The port was set by hand: its count starts afresh, a cycle under way ends.
 void recovery_port_set(int port);

@@ -22,6 +22,17 @@ ROOT = HERE.parent.parent
 PREFIX = pathlib.Path(os.environ.get('BUS_PREFIX', ROOT / 'build/realdeps/native/prefix'))
 UBUS = PREFIX / 'bin/ubus'
 WORK = pathlib.Path.cwd() / 'run'  # short: a socket path has at most 107 bytes
+BUILD = pathlib.Path(os.environ.get('BUS_BUILD', ROOT / 'build/default'))
+
+
+def error_text(number):
+    """strerror of poed's C library (the build's own helper, under poed's launcher)."""
+    launcher = os.environ.get('BUS_POED_LAUNCHER', '').split()
+    helper = BUILD / 'tests/psectl/psectl_libc_text'
+    if not helper.exists():
+        return os.strerror(number)
+    return subprocess.run([*launcher, str(helper), 'strerror', str(number)], capture_output=True, text=True,
+                          timeout=60, check=True).stdout.strip()
 
 BOARDS = ['rb-750p-pbr2', 'mikrotik,routerboard-960pgs', 'mikrotik,rb5009upr']
 
@@ -322,7 +333,7 @@ class Faults(BusTest):
         ('no answer (all bytes zero)', 'fault.all=zero\n', 'set', {'port': 0, 'mode': 'on'}, SYSTEM_ERROR,
          {'error': -101, 'err_descr': 'Tx CRC error: 0x0 vs 0xff'}),
         ('failing transfers', 'fault.all=errno\n', 'apply', None, SYSTEM_ERROR,
-         {'error': -100, 'err_descr': "can't send spi message: Input/output error"}),
+         {'error': -100, 'err_descr': f"can't send spi message: {error_text(5)}"}),
         ('a fault part way through the readings', 'fault.43=cmd_echo\n', 'info', None, SYSTEM_ERROR,
          {'error': -102, 'err_descr': 'Cmd num error!: 0x42 vs 0x43'}),
         ('the controller confirms another mode', 'data.44=0x0300\n', 'set', {'port': 1, 'mode': 'auto'},
