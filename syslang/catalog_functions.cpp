@@ -2,8 +2,7 @@
 // close_catalog, translate, ntranslate and get_translations. Every text that
 // reaches a script is a string of its own or one the module keeps with a
 // reference for the script, so closing a catalog never affects it.
-#include <bit>
-
+#include "args_in_place.h"
 #include "catalog.h"
 #include "catalog_lookup.h"
 #include "handlers.h"
@@ -18,64 +17,8 @@ constexpr const char *default_lang = "en";
 bool absent(uc_value_t *v) { return ucv_type(v) == UC_NULL; }
 bool string_or_absent(uc_value_t *v) { return absent(v) || is_string(v); }
 
-struct text {
-  const char *bytes;
-  int32_t length;
-};
-
-// The look-up handlers run for every text a page shows: they read their
-// arguments in place, as the interpreter's header lays values out, rather
-// than through its accessor functions (ucv_type, _ucv_string_get,
-// ucv_string_length), with the same outcome. A value whose two low bits are
-// not zero holds itself (a string of up to 6 bytes among them, its length
-// in the low byte above the tag); a null pointer is null; any other value
-// points to a header that tells its type.
-
-uc_type_t type_in_place(uc_value_t *v) {
-  const auto tag = uc_type_t(uintptr_t(v) & 3);
-  return tag == UC_NULL && v != nullptr ? uc_type_t(v->type) : tag;
-}
-
-// The text of a string. `holder` is the handler's own variable: a short
-// string lives inside the value itself, so its bytes are valid only while
-// that variable is.
-text string_text(uc_value_t **holder) {
-  const uintptr_t v = uintptr_t(*holder);
-  if ((v & 3) == UC_STRING) {
-    const char *inside = reinterpret_cast<const char *>(holder);
-    if constexpr (std::endian::native == std::endian::little) ++inside;
-    return {inside, int32_t((v & 0xff) >> 2)};
-  }
-  const auto *s = reinterpret_cast<const uc_string_t *>(*holder);
-  return {s->str, int32_t(s->length)};
-}
-
-// A number as ucv_int64_get reads it. An integer held inside the value (its
-// sign in bit 2, its magnitude above) is read in place. ucv_int64_get also
-// clears errno, which is not done here: whatever reads errno in the
-// interpreter clears it itself before the call whose failure it checks.
-int64_t integer_in_place(uc_value_t *v) {
-  const uintptr_t bits = uintptr_t(v);
-  if ((bits & 3) != UC_INTEGER) return ucv_int64_get(v);
-  return (bits & 4) == 0 ? int64_t(bits >> 3) : -int64_t(bits >> 3);
-}
-
-// An optional text argument: none when absent, false when of another type.
-bool optional_text(uc_value_t **holder, text &out) {
-  switch (type_in_place(*holder)) {
-    case UC_NULL:
-      out = {nullptr, 0};
-      return true;
-    case UC_STRING:
-      out = string_text(holder);
-      return true;
-    default:
-      return false;
-  }
-}
-
 const char *tag_of(uc_value_t **holder) {
-  return absent(*holder) ? default_lang : _ucv_string_get(holder);
+  return absent(*holder) ? default_lang : ucv_string_get(*holder);
 }
 
 uc_value_t *copy_of(const char *value, uint32_t length) {
@@ -128,21 +71,21 @@ void emit_translation(uint32_t key, const char *value, uint32_t value_length, vo
 }  // namespace
 
 uc_value_t *fn_load_catalog(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *lang = fetch_arg(vm, nargs, 0);
-  uc_value_t *dir = fetch_arg(vm, nargs, 1);
+  uc_value_t *lang = uc_fn_arg(0);
+  uc_value_t *dir = uc_fn_arg(1);
   if (!string_or_absent(lang) || !string_or_absent(dir)) return nullptr;
-  const char *path = absent(dir) ? nullptr : _ucv_string_get(&dir);
+  const char *path = absent(dir) ? nullptr : ucv_string_get(dir);
   return ucv_boolean_new(catalog_load(tag_of(&lang), path) == 0);
 }
 
 uc_value_t *fn_change_catalog(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *lang = fetch_arg(vm, nargs, 0);
+  uc_value_t *lang = uc_fn_arg(0);
   if (!string_or_absent(lang)) return nullptr;
   return ucv_boolean_new(catalog_activate(tag_of(&lang)) == 0);
 }
 
 uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *lang = fetch_arg(vm, nargs, 0);
+  uc_value_t *lang = uc_fn_arg(0);
   if (!string_or_absent(lang)) return nullptr;
   catalog_close(tag_of(&lang));
   return ucv_boolean_new(true);
@@ -150,11 +93,11 @@ uc_value_t *fn_close_catalog(uc_vm_t *vm, size_t nargs) {
 
 // The result is the entry's kept string (results.h).
 uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *message = fetch_arg(vm, nargs, 0);
-  uc_value_t *context = fetch_arg(vm, nargs, 1);
+  uc_value_t *message = arg_in_place(vm, nargs, 0);
+  uc_value_t *context = arg_in_place(vm, nargs, 1);
   text c;
-  if (type_in_place(message) != UC_STRING || !optional_text(&context, c)) return nullptr;
-  text m = string_text(&message);
+  if (type_in_place(message) != UC_STRING || !optional_text_in_place(&context, c)) return nullptr;
+  text m = text_in_place(&message);
   catalog_hit hit;
   if (catalog_translate(m.bytes, m.length, c.bytes, c.length, &hit) != 0) return nullptr;
   return entry_result(hit.archive, hit.entry);
@@ -163,17 +106,17 @@ uc_value_t *fn_translate(uc_vm_t *vm, size_t nargs) {
 // As translate; without a translation the singular or plural passed in is
 // the result, as the same string with a reference added.
 uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *count = fetch_arg(vm, nargs, 0);
-  uc_value_t *singular = fetch_arg(vm, nargs, 1);
-  uc_value_t *plural = fetch_arg(vm, nargs, 2);
-  uc_value_t *context = fetch_arg(vm, nargs, 3);
+  uc_value_t *count = arg_in_place(vm, nargs, 0);
+  uc_value_t *singular = arg_in_place(vm, nargs, 1);
+  uc_value_t *plural = arg_in_place(vm, nargs, 2);
+  uc_value_t *context = arg_in_place(vm, nargs, 3);
   text c;
   if (type_in_place(singular) != UC_STRING || type_in_place(plural) != UC_STRING ||
-      !optional_text(&context, c))
+      !optional_text_in_place(&context, c))
     return nullptr;
   // The count is not type-tested: whatever it is, it is read as an integer.
   int32_t n = int32_t(integer_in_place(count));
-  text s = string_text(&singular);
+  text s = text_in_place(&singular);
   catalog_hit hit;
   if (catalog_ntranslate(n, s.bytes, s.length, c.bytes, c.length, &hit) != 0) return nullptr;
   if (hit.archive == nullptr) return ucv_get(n == 1 ? singular : plural);
@@ -184,7 +127,7 @@ uc_value_t *fn_ntranslate(uc_vm_t *vm, size_t nargs) {
 // and be abandoned, so the outcome is the same, and a failed call of such a
 // value would leave it and its arguments on the stack.
 uc_value_t *fn_get_translations(uc_vm_t *vm, size_t nargs) {
-  emit_target target{vm, fetch_arg(vm, nargs, 0), nullptr, false};
+  emit_target target{vm, uc_fn_arg(0), nullptr, false};
   if (ucv_is_callable(target.function)) catalog_foreach(emit_translation, &target);
   ucv_put(target.nothing);
   return ucv_boolean_new(true);

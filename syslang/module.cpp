@@ -1,16 +1,14 @@
 // Module entry: the interpreter calls uc_module_entry once with its VM and
 // the module's scope object, which then receives every script function.
-#include <array>  // std::size; <iterator> would pull in the streams, which need glibc
-
-#include "handlers.h"
 #include "module.h"
+#include "handlers.h"
 
 namespace syslang {
 namespace {
 
-// Script-visible names and their handlers. Registration runs from the last
-// row to the first.
-constexpr module_function module_functions[] = {
+// Script-visible names and their handlers. The interpreter's registration
+// helper adds them from the last row to the first.
+constexpr uc_function_list_t module_functions[] = {
     {"load_catalog", fn_load_catalog},
     {"close_catalog", fn_close_catalog},
     {"change_catalog", fn_change_catalog},
@@ -45,9 +43,6 @@ extern "C" {
 extern "C" __attribute__((weak)) void uc_module_init(uc_vm_t *vm, uc_value_t *scope) {
   (void)vm;
   using syslang::module_functions;
-  for (size_t row = std::size(module_functions); row-- > 0;) {
-    const syslang::module_function &f = module_functions[row];
-    ucv_object_add(scope, f.name, ucv_cfunction_new(f.name, f.handler));
-  }
+  uc_function_list_register(scope, module_functions);
 }
 #pragma GCC visibility pop

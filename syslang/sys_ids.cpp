@@ -24,8 +24,8 @@ uc_value_t *result_of(int rc) { return ucv_boolean_new(rc == 0); }
 }  // namespace
 
 uc_value_t *fn_kill(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *pid = fetch_arg(vm, nargs, 0);
-  uc_value_t *sig = fetch_arg(vm, nargs, 1);
+  uc_value_t *pid = uc_fn_arg(0);
+  uc_value_t *sig = uc_fn_arg(1);
   if (!is_integer(pid) || !is_integer(sig)) return nullptr;
 
   const int64_t p = ucv_int64_get(pid);
@@ -35,7 +35,7 @@ uc_value_t *fn_kill(uc_vm_t *vm, size_t nargs) {
 }
 
 uc_value_t *fn_setgid(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *id = fetch_arg(vm, nargs, 0);
+  uc_value_t *id = uc_fn_arg(0);
   if (!is_integer(id)) return nullptr;
 
   const int64_t v = ucv_int64_get(id);
@@ -44,7 +44,7 @@ uc_value_t *fn_setgid(uc_vm_t *vm, size_t nargs) {
 }
 
 uc_value_t *fn_setuid(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *id = fetch_arg(vm, nargs, 0);
+  uc_value_t *id = uc_fn_arg(0);
   if (!is_integer(id)) return nullptr;
 
   const int64_t v = ucv_int64_get(id);

@@ -21,11 +21,11 @@ void add_text(uc_value_t *obj, const char *key, const char *text) {
 }  // namespace
 
 uc_value_t *fn_statvfs(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *path = fetch_arg(vm, nargs, 0);
+  uc_value_t *path = uc_fn_arg(0);
   if (!is_string(path)) return nullptr;
 
   struct statvfs st;
-  if (statvfs(_ucv_string_get(&path), &st) == -1) return nullptr;
+  if (statvfs(ucv_string_get(path), &st) == -1) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);
   add_u64(obj, "bsize", st.f_bsize);

@@ -44,24 +44,24 @@ void add_i64(uc_value_t *obj, const char *key, int64_t value) {
 }  // namespace
 
 uc_value_t *fn_crypt(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *key = fetch_arg(vm, nargs, 0);
-  uc_value_t *setting = fetch_arg(vm, nargs, 1);
+  uc_value_t *key = uc_fn_arg(0);
+  uc_value_t *setting = uc_fn_arg(1);
   if (!is_string(key) || !is_string(setting)) return nullptr;
 
   crypt_function fn = resolve_crypt();
   if (fn == nullptr) return nullptr;
 
   errno = 0;
-  const char *hashed = fn(_ucv_string_get(&key), _ucv_string_get(&setting));
+  const char *hashed = fn(ucv_string_get(key), ucv_string_get(setting));
   if (hashed == nullptr || errno != 0) return nullptr;
   return ucv_string_new(hashed);
 }
 
 uc_value_t *fn_getpwnam(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *name = fetch_arg(vm, nargs, 0);
+  uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
-  const struct passwd *pw = getpwnam(_ucv_string_get(&name));
+  const struct passwd *pw = getpwnam(ucv_string_get(name));
   if (pw == nullptr) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);
@@ -76,10 +76,10 @@ uc_value_t *fn_getpwnam(uc_vm_t *vm, size_t nargs) {
 }
 
 uc_value_t *fn_getspnam(uc_vm_t *vm, size_t nargs) {
-  uc_value_t *name = fetch_arg(vm, nargs, 0);
+  uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
-  const struct spwd *sp = getspnam(_ucv_string_get(&name));
+  const struct spwd *sp = getspnam(ucv_string_get(name));
   if (sp == nullptr) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);
