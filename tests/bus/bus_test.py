@@ -586,6 +586,17 @@ class Recovery(BusTest):
         self.assertIn('port 1: the device at 10.77.0.2 still does not answer after 2 cycles: giving up', log)
         self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'gave_up')
 
+    def test_settings_reloaded_without_a_restart(self):
+        bus, seen = self.start_watching('reload')
+        self.assertIn('recovery', bus.call('info')[1]['ports'][1])
+        pid = bus.poed_pid()
+        conf = bus.dir / 'sim/etc/config/poe'
+        conf.write_text(conf.read_text().replace("option port '1'", "option port '3'"))
+        os.kill(pid, signal.SIGHUP)  # what the service's reload sends
+        self.assertTrue(bus.wait_for(lambda: 'recovery' in bus.call('info')[1]['ports'][3]))
+        self.assertNotIn('recovery', bus.call('info')[1]['ports'][1])
+        self.assertEqual(bus.poed_pid(), pid)
+
     def test_a_port_set_off_is_never_cycled(self):
         bus, seen = self.start_watching('off')
         self.assertEqual(bus.call('set', {'port': 1, 'mode': 'off'})[0], OK)
