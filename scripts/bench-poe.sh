@@ -5,7 +5,7 @@
 #    100 calls of each in rounds of 20, each call a `ubus` process as a
 #    script or a shell user makes it; with BEFORE, also the `poe` object of
 #    that checkout (its own bus-env.sh and build/default) in the same rounds;
-#  - views of the PoE page (tests/webui/web-env.sh: uhttpd, the handler, the
+#  - views of the PoE page (scripts/web-env.sh: uhttpd, the handler, the
 #    bus), 200 in a row with curl, as views per second; with BEFORE, that
 #    checkout's page in the same rounds;
 #  - poed's cost at the default interval (2 seconds): instructions of one
@@ -27,9 +27,17 @@ done
 
 work=$(mktemp -d /tmp/bench-poe.XXXXXX)
 buses=() webs=()
+# env_script TREE NAME: the checkout's bus-env.sh or web-env.sh (checkouts from before they moved
+# to scripts/ keep them under tests/).
+env_script() {
+  local tree=$1 name=$2
+  if [ -f "$tree/scripts/$name" ]; then echo "$tree/scripts/$name"
+  elif [ "$name" = bus-env.sh ]; then echo "$tree/tests/bus/$name"
+  else echo "$tree/tests/webui/$name"; fi
+}
 cleanup() {
-  for b in "${buses[@]}"; do bash "${b%%|*}/tests/bus/bus-env.sh" stop "${b#*|}" || true; done
-  for w in "${webs[@]}"; do bash "${w%%|*}/tests/webui/web-env.sh" stop "${w#*|}" || true; done
+  for b in "${buses[@]}"; do bash "$(env_script "${b%%|*}" bus-env.sh)" stop "${b#*|}" || true; done
+  for w in "${webs[@]}"; do bash "$(env_script "${w%%|*}" web-env.sh)" stop "${w#*|}" || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,7 +49,7 @@ bus() {
   echo mikrotik,rb5009upr >"$dir/sim/tmp/sysinfo/board_name"
   echo board=2 >"$dir/sim/sim.conf"
   printf "config daemon\n\toption interval '%s'\n" "$3" >"$dir/sim/etc/config/poe"
-  (cd "$tree" && bash tests/bus/bus-env.sh start "$dir")
+  (cd "$tree" && bash "$(env_script "$tree" bus-env.sh)" start "$dir")
   buses+=("$tree|$dir")
 }
 # calls SOCKET N OBJECT METHOD: seconds for N calls in a row.
@@ -65,7 +73,7 @@ done
 web() {
   local tree=$1 dir=$2
   mkdir -p "$dir"
-  (cd "$tree" && BUS_BOARD=1 bash tests/webui/web-env.sh start "$dir" >/dev/null)
+  (cd "$tree" && BUS_BOARD=1 bash "$(env_script "$tree" web-env.sh)" start "$dir" >/dev/null)
   webs+=("$tree|$dir")
 }
 views() {
@@ -73,7 +81,7 @@ views() {
   for ((i = 0; i < $2; i++)); do curl -sf -o /dev/null -H 'Accept-Language: de' "$1" || return 1; done
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
 }
-for b in "${buses[@]}"; do bash "${b%%|*}/tests/bus/bus-env.sh" stop "${b#*|}"; done
+for b in "${buses[@]}"; do bash "$(env_script "${b%%|*}" bus-env.sh)" stop "${b#*|}"; done
 buses=()
 web "$PWD" "$work/web-now"
 page_now=$(cat "$work/web-now/url")
@@ -86,7 +94,7 @@ for _ in 1 2 3 4 5; do
   view_now=$(sum "$view_now" "$(views "$page_now" 40)")
   [ -z "$before" ] || view_old=$(sum "$view_old" "$(views "$page_old" 40)")
 done
-for w in "${webs[@]}"; do bash "${w%%|*}/tests/webui/web-env.sh" stop "${w#*|}"; done
+for w in "${webs[@]}"; do bash "$(env_script "${w%%|*}" web-env.sh)" stop "${w#*|}"; done
 
 echo "=== 100 bus calls in a row (seconds; ratio to rpcd's session list)"
 printf '%-32s %8s %7s\n' call seconds ratio

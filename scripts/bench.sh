@@ -17,8 +17,14 @@
 #    baseline program that only opens and closes the device (linked like
 #    psectl, same simulator preloaded), and instructions of one action cycle
 #    (info() inclusive), with the simulator's own share taken out.
+#  - with BENCH_PEER_MODULE=DIR, a directory that holds another build of
+#    syslang.so (one without some change, say), the look-up table also gives
+#    that module's instructions per call and how many more it takes, counted
+#    the same way in the same run: what the change buys.
 # Usage: scripts/bench.sh [min seconds per Google Benchmark case, default 0.2]
 set -euo pipefail
+peer=${BENCH_PEER_MODULE:+$(cd "$BENCH_PEER_MODULE" && pwd)}
+[ -z "$peer" ] || [ -f "$peer/syslang.so" ] || { echo "no syslang.so in $peer" >&2; exit 1; }
 cd "$(dirname "$0")/.."
 min_time="${1:-0.2}"
 build=build/bench
@@ -107,6 +113,14 @@ for catalog in glib20 coreutils; do
     module_instr=$(per_call "$work/cg.$tag.$kind" "*fn_$kind(*" "$calls" "$passes" \
       "$ucode" -L "$build/syslang" bench/catalog/lookups.uc count "$kind" "$work/$tag" "$tag" \
       "$work/$tag.json")
+    peer_column=""
+    if [ -n "$peer" ]; then
+      peer_instr=$(per_call "$work/cg.$tag.$kind.peer" "*fn_$kind(*" "$calls" "$passes" \
+        "$ucode" -L "$peer" bench/catalog/lookups.uc count "$kind" "$work/$tag" "$tag" \
+        "$work/$tag.json")
+      peer_column=$(printf ' %8d %+6.1f%%' "$peer_instr" \
+        "$(awk -v a="$peer_instr" -v b="$module_instr" 'BEGIN { print 100 * (a - b) / b }')")
+    fi
     glibc_instr=$(per_call "$work/cg.$tag.$glibc" "$glibc" "$calls" "$passes" \
       "$gettext_lookups" count "$glibc" "$work/locale" "$domain")
     times=$(script_lookups time "$kind" "$work/$tag" "$tag" "$work/$tag.json" \
@@ -118,14 +132,15 @@ for catalog in glib20 coreutils; do
       "$catalog" de "$kind" "$module_instr" "$glibc_instr" \
       "$(awk -v a="$module_instr" -v b="$glibc_instr" 'BEGIN { print a / b }')" \
       "$module_ns" "$glibc_ns" "$(awk -v a="$module_ns" -v b="$glibc_ns" 'BEGIN { print a / b }')" \
-      "$(field type <<<"$times")")")
+      "$(field type <<<"$times")")$peer_column")
   done
 done
 echo "=== catalog look-ups per call: the module from a script in the interpreter vs glibc"
 echo "    (glibc: dgettext for translate, dngettext for ntranslate; instructions by callgrind,"
 echo "    inclusive; module time: the script loop less the same loop calling type())"
-printf '%-10s %-4s %-11s %8s %8s %8s %9s %9s %8s %9s\n' catalog lang function \
-  "instr" glibc ratio "ns" glibc ratio "type() ns"
+[ -z "$peer" ] || echo "    (peer: $peer/syslang.so, its instructions and how many more than the module's)"
+printf '%-10s %-4s %-11s %8s %8s %8s %9s %9s %8s %9s%s\n' catalog lang function \
+  "instr" glibc ratio "ns" glibc ratio "type() ns" "${peer:+     peer   more}"
 printf '%s\n' "${lookup_rows[@]}"
 
 echo "=== psectl -action info, 8-port board, simulated controller (callgrind, instructions)"

@@ -1,26 +1,24 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the default preset, then
 # shows psectl at work against the controller simulator on the simulated
-# 4-port and 8-port boards, and poed, the owner of the controller, publishing
-# it on the system bus. The translation service's demo follows at the end.
+# 4-port and 8-port boards, poed, the owner of the controller, publishing it
+# on the system bus, the translation service on two sample catalogs, the
+# translation workflow of the sample PoE page, and the page itself. main, at
+# the end, runs them in that order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/setup.sh
-cmake --preset default
-cmake --build --preset default
 
 build=$PWD/build/default
 psectl=$build/psectl/psectl
 simlib=$build/sim/libpoesim.so
-demo_root=$(mktemp -d "${TMPDIR:-/tmp}/psectl-demo.XXXXXX")
+demo_root=  # made by main
+
 stop_buses() {
   local dir
   for dir in "$demo_root"/bus*; do
-    [ ! -d "$dir" ] || bash tests/bus/bus-env.sh stop "$dir"
+    [ ! -d "$dir" ] || bash scripts/bus-env.sh stop "$dir"
   done
 }
-trap 'stop_buses; rm -rf "$demo_root"' EXIT
 
 heading() { printf '\n=== %s\n' "$*"; }
 
@@ -106,8 +104,8 @@ demo_saved_changes() {
 }
 
 # poed and its object `poe` on the system bus: ubusd, rpcd and poed on a private socket in the
-# demo's directory (tests/bus/bus-env.sh, which needs root), poed on the simulated boards above,
-# state included. The service's init script runs under tests/service/rc.common, a recording
+# demo's directory (scripts/bus-env.sh, which needs root), poed on the simulated boards above,
+# state included. The service's init script runs under scripts/rc.common, a recording
 # stand-in of the init system's wrapper, with psectl and ubus reaching the simulated board and
 # the private bus through small wrappers, and what it logs shown instead of sent to syslog.
 demo_bus() {
@@ -136,7 +134,7 @@ demo_bus() {
     ln -s "$sim_root" "$dir/sim"
     printf "config daemon\n\toption interval '1'\n" > "$sim_root/etc/config/poe"
     status=0
-    bash tests/bus/bus-env.sh start "$dir" || status=$?
+    bash scripts/bus-env.sh start "$dir" || status=$?
     if [ "$status" = 77 ]; then
       echo "(the system bus demo needs root: skipped)"
       return 0
@@ -181,7 +179,7 @@ demo_bus() {
       heading "psectl beside poed: each takes its turn on the controller (one lock on the device)"
       run_psectl -action get_poe
     fi
-    bash tests/bus/bus-env.sh stop "$dir"
+    bash scripts/bus-env.sh stop "$dir"
   done
 }
 
@@ -196,7 +194,7 @@ demo_service() {
   run_service() {
     echo "\$ /etc/init.d/poed $1"
     : > "$demo_root/procd.log"
-    PATH=$bin:$PATH PROCD_LOG=$demo_root/procd.log sh tests/service/rc.common poed/poed.init "$1"
+    PATH=$bin:$PATH PROCD_LOG=$demo_root/procd.log sh scripts/rc.common poed/poed.init "$1"
     echo "(exit status $?)"
     sed 's/^/  procd: /' "$demo_root/procd.log"
   }
@@ -210,12 +208,6 @@ demo_service() {
   run_service reload
   run_ubus -S call poe info
 }
-
-demo_psectl
-demo_bus
-
-# --- Translation service demo ------------------------------------------------
-# The syslang part of the demo goes below this line.
 
 # Compiles the sample catalogs (German: 2 plural forms, Polish: 3) with mktcf,
 # lists one archive, and looks messages up through syslang.so in the real
@@ -264,8 +256,6 @@ for (let lang in slice(ARGV, 1)) {
 EOF
   "$ucode" -L "$build/syslang" "$demo_root/lookups.uc" "$catalogs" de pl
 }
-
-demo_syslang
 
 # The translation workflow of a script author on the sample PoE page (samples/webui): extract
 # its messages with mkpot, start a new language with msginit, merge changed sources into the
@@ -326,10 +316,8 @@ EOF
   cd - >/dev/null
 }
 
-demo_workflow
-
 # The page itself: served by the router's web server (uhttpd) on 127.0.0.1, with the bus,
-# rpcd and psectl under the simulator behind it (tests/webui/web-env.sh, which needs root).
+# rpcd and poed under the simulator behind it (scripts/web-env.sh, which needs root).
 demo_webui() {
   local dir=$demo_root/bus-web url lang status=0 seconds=${DEMO_WEB_SECONDS:-60}
   heading "The sample PoE page, served by uhttpd: the 4-port board in German and Polish"
@@ -337,7 +325,7 @@ demo_webui() {
   # ports 0 to 3): set before poed starts, so that its first reading finds them.
   mkdir -p "$dir/sim/tmp/sysinfo"
   printf 'board=1\nboard_name=auto\nmodes=1,0,2,2\n' >"$dir/sim/sim.conf"
-  bash tests/webui/web-env.sh start "$dir" >/dev/null || status=$?
+  bash scripts/web-env.sh start "$dir" >/dev/null || status=$?
   if [ "$status" = 77 ]; then
     echo "(serving the page needs root: skipped; its screenshots are docs/webui-poe-de.png and docs/webui-poe-pl.png)"
     return 0
@@ -368,7 +356,21 @@ demo_webui() {
   echo "from another machine with 'ssh -L'). Logins: admin / secret (may set ports),"
   echo "viewer / secret (read only). Screenshots: docs/webui-poe-de.png, docs/webui-poe-pl.png."
   sleep "$seconds"
-  bash tests/webui/web-env.sh stop "$dir"
+  bash scripts/web-env.sh stop "$dir"
 }
 
-demo_webui
+main() {
+  bash scripts/setup.sh
+  cmake --preset default
+  cmake --build --preset default
+  demo_root=$(mktemp -d "${TMPDIR:-/tmp}/psectl-demo.XXXXXX")
+  trap 'stop_buses; rm -rf "$demo_root"' EXIT
+
+  demo_psectl
+  demo_bus
+  demo_syslang
+  demo_workflow
+  demo_webui
+}
+
+main "$@"

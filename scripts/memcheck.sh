@@ -13,7 +13,7 @@
 #    page's examples), with the interpreter under valgrind, and every
 #    interpreter those scripts start in turn (--trace-children);
 #  - the bus tests of poed's methods, refusals, faults and notifications,
-#    with poed under valgrind (BUS_POED_LAUNCHER of tests/bus/bus-env.sh),
+#    with poed under valgrind (BUS_POED_LAUNCHER of scripts/bus-env.sh),
 #    whose reports go to files that must stay empty.
 # Definite leaks count as errors.
 set -euo pipefail

@@ -16,7 +16,7 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 # The router's own libraries, built from source (scripts/realdeps.sh): JSON
 # for the build machine and the aarch64 target, crypt for rpcd.
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
-# The bus tests and demo (tests/bus/bus-env.sh): rpcd's mount namespace, the daemons' processes;
+# The bus tests and demo (scripts/bus-env.sh): rpcd's mount namespace, the daemons' processes;
 # the recovery test's device in a network namespace of its own, and the system's ping.
 packages+=(util-linux procps iproute2 iputils-ping)
 # The sample PoE page's browser test (tests/webui): headless Chromium driven by puppeteer-core

@@ -7,12 +7,12 @@
 // Why: each accessor is a call into the interpreter, and the look-ups run for
 // every text a page shows. Instructions per call (callgrind, from a script in
 // the real interpreter, glib20 / coreutils German):
-//   translate   459 / 744 here, 516 / 800 through the accessors (+12 % / +7.5 %),
+//   translate   472 / 750 here, 528 / 805 through the accessors (+12 % / +7 %),
 //               of which uc_fn_arg alone 18 / 18;
-//   ntranslate  473 / 432 here, 559 / 521 through the accessors (+18 % / +21 %),
+//   ntranslate  487 / 443 here, 573 / 532 through the accessors (+18 % / +20 %),
 //               of which uc_fn_arg alone 33 / 33.
 // Through the accessors ntranslate would cost more than 0.8 dngettext on both
-// catalogs.
+// catalogs (665 / 559).
 //
 // This is the one place that knows the value layout.
 #pragma once

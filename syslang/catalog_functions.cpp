@@ -18,7 +18,7 @@ bool absent(uc_value_t *v) { return ucv_type(v) == UC_NULL; }
 bool string_or_absent(uc_value_t *v) { return absent(v) || is_string(v); }
 
 const char *tag_of(uc_value_t **holder) {
-  return absent(*holder) ? default_lang : _ucv_string_get(holder);
+  return absent(*holder) ? default_lang : ucv_string_get(*holder);
 }
 
 uc_value_t *copy_of(const char *value, uint32_t length) {
@@ -74,7 +74,7 @@ uc_value_t *fn_load_catalog(uc_vm_t *vm, size_t nargs) {
   uc_value_t *lang = uc_fn_arg(0);
   uc_value_t *dir = uc_fn_arg(1);
   if (!string_or_absent(lang) || !string_or_absent(dir)) return nullptr;
-  const char *path = absent(dir) ? nullptr : _ucv_string_get(&dir);
+  const char *path = absent(dir) ? nullptr : ucv_string_get(dir);
   return ucv_boolean_new(catalog_load(tag_of(&lang), path) == 0);
 }
 

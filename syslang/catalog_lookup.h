@@ -9,7 +9,9 @@
 namespace syslang {
 
 // The first archive in list order that holds the key decides. An entry whose
-// value lies outside its file counts as missing.
+// value lies outside its file counts as missing. Forced inline: called, it
+// costs ntranslate 5.3 % / 5.6 % more instructions on glib20 / coreutils
+// German (callgrind, from a script).
 [[gnu::always_inline]] inline bool find_entry(const catalog *c, uint32_t key, catalog_hit *hit) {
   for (catalog_archive *a = c->archives; a != nullptr; a = a->next) {
     const index_entry *e = archive_find(a, key);

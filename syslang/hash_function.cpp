@@ -12,7 +12,7 @@ uc_value_t *fn_hash(uc_vm_t *vm, size_t nargs) {
   const bool has_seed = ucv_type(seed) != UC_NULL;
   if (!is_string(text) || (has_seed && !is_integer(seed))) return nullptr;
 
-  const char *bytes = _ucv_string_get(&text);
+  const char *bytes = ucv_string_get(text);
   const size_t length = ucv_string_length(text);
   const uint32_t start =
       has_seed ? static_cast<uint32_t>(ucv_uint64_get(seed)) : static_cast<uint32_t>(length);

@@ -31,17 +31,11 @@ uint64_t read64(const unsigned char *p) {
   return v;
 }
 
-void write64(unsigned char *p, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  std::memcpy(p, &v, sizeof v);
-}
-
 // The bytes from `at` to the end of the text, fewer than eight, as the low
 // bytes of a word whose other bytes are zero. Reads nothing outside the text.
 // A text shorter than eight bytes is read as two loads that may overlap,
 // whose common bytes are the same.
-[[gnu::always_inline]] inline uint64_t read_tail(const unsigned char *text, int32_t at,
-                                                 int32_t length) {
+uint64_t read_tail(const unsigned char *text, int32_t at, int32_t length) {
   const int32_t count = length - at;
   if (length >= 8) return read64(text + length - 8) >> (8 * (8 - count));
   const unsigned char *p = text + at;
@@ -52,74 +46,40 @@ void write64(unsigned char *p, uint64_t v) {
   return count > 0 ? p[0] : 0;
 }
 
-// The same, as a call: where the tail is read in a loop that runs often.
-uint64_t read_last(const unsigned char *text, int32_t at, int32_t length) {
-  return read_tail(text, at, length);
-}
-
 // Tail bytes are read as signed 8-bit numbers and sign-extended, which is
 // what the hash has always done on machines with a signed char.
 uint32_t signed_byte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
-// Keeps the compiler from regrouping the additions or exclusive ors that a
-// value takes part in: the order chosen below is the fast one.
-template <typename T>
-void keep_grouping(T &value) {
-  __asm__("" : "+r"(value));
-}
-
-// The hash between groups of four bytes (read little-endian). A group ends
-// with h += h >> 11 and the next begins with h += its low half; kept as two
-// addends, `h` and `lag`, the next group adds both at once, and the shift is
-// done beside its first addition instead of before it. The chain from one
-// group to the next is then four dependent operations instead of five (one
-// addition, the second addition, a shift beside an exclusive or, the last
-// exclusive or), and the value is the same.
+// The hash's state and its step for each group of four bytes, read
+// little-endian.
 struct hash_chain {
   uint32_t h;
-  uint32_t lag = 0;
 
   void add(uint32_t group) {
-    uint32_t sum = h + (group & 0xFFFF);
-    keep_grouping(sum);  // `lag` is ready a step after `h`: it is added last
-    sum += lag;
-    uint32_t mixed = sum ^ ((group >> 16) << 11);
-    keep_grouping(mixed);  // beside the shift of `sum`, not after it
-    h = (sum << 16) ^ mixed;
-    lag = h >> 11;
+    h += group & 0xFFFF;
+    h = (h << 16) ^ ((group >> 16) << 11) ^ h;
+    h += h >> 11;
   }
 
-  uint32_t value() const { return h + lag; }
+  uint32_t value() const { return h; }
 };
 
-// Two groups to each eight-byte load while two are left, four to a round
-// while four are.
+// Unrolled four times: a key string built in the buffer (one in three of
+// coreutils' messages) is hashed here, and coreutils German then takes 750
+// instructions per translate from a script instead of 775 (callgrind), under
+// 0.8 of dgettext's 945 rather than above it.
 uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
   hash_chain chain{h};
-  for (; groups >= 4; groups -= 4, p += 16) {
-    const uint64_t two = read64(p);
-    const uint64_t next = read64(p + 8);
-    chain.add(static_cast<uint32_t>(two));
-    chain.add(static_cast<uint32_t>(two >> 32));
-    chain.add(static_cast<uint32_t>(next));
-    chain.add(static_cast<uint32_t>(next >> 32));
-  }
-  if (groups >= 2) {
-    const uint64_t two = read64(p);
-    chain.add(static_cast<uint32_t>(two));
-    chain.add(static_cast<uint32_t>(two >> 32));
-    groups -= 2;
-    p += 8;
-  }
-  if (groups > 0) chain.add(read32(p));
+#pragma GCC unroll 4
+  for (; groups > 0; --groups, p += 4) chain.add(read32(p));
   return chain.value();
 }
 
 // The 0 to 3 bytes after the last whole group, given as the low bytes of a
 // little-endian number whose other bytes are zero, then the final mixing.
-[[gnu::always_inline]] inline uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
+uint32_t hash_end(uint32_t h, uint32_t tail, uint32_t rest) {
   switch (rest) {
     case 3:
       h += tail & 0xFFFF;
@@ -152,20 +112,8 @@ uint32_t hash_groups(uint32_t h, const unsigned char *p, uint64_t groups) {
 
 bool is_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
 
-// Eight bytes at a time, in a 64-bit word holding them little-endian: the
-// top bit of each byte of the result is set exactly when that byte is
-// whitespace (0x09 to 0x0D, or 0x20). No byte borrows from or carries into
-// its neighbour: every sum is taken over the low seven bits of each byte.
-constexpr uint64_t ones = 0x0101010101010101u;
-constexpr uint64_t top_bits = 0x80 * ones;
-
-uint64_t whitespace_bytes(uint64_t word) {
-  const uint64_t low = word & ~top_bits;
-  const uint64_t not_0x20 = (low ^ (0x20 * ones)) + 0x7F * ones;  // top bit set unless 0x20
-  const uint64_t at_least_9 = low + (0x80 - 0x09) * ones;
-  const uint64_t at_least_14 = low + (0x80 - 0x0E) * ones;
-  return (~not_0x20 | (at_least_9 & ~at_least_14)) & ~word & top_bits;
-}
+// The top bit of each byte of a 64-bit word.
+constexpr uint64_t top_bits = 0x8080808080808080u;
 
 // Sixteen bytes at a time with GCC's vector extensions, which compilers
 // turn into the machine's own 16-byte operations (SSE2, NEON) or into pairs
@@ -208,100 +156,25 @@ byte_vector after_whitespace(byte_vector lanes, byte_vector previous) {
   return reinterpret_cast<byte_vector>(words & ((words << 8) | (below >> 56)));
 }
 
-// A cheaper test that most words of a text pass: the top bit of each byte of
-// `below_space` is set for a byte below 0x20, and of `spaces` for a byte of
-// 0x20 or below. When no byte is below 0x20, the only whitespace is 0x20
-// itself: `spaces` marks exactly the whitespace, and folding changes nothing.
-// Sums as above, over the low seven bits of each byte.
-struct space_test {
-  uint64_t below_space;
-  uint64_t spaces;
-};
-
-space_test plain_spaces(uint64_t word) {
-  const uint64_t low = word & ~top_bits;
-  return {~((low + (0x80 - 0x20) * ones) | word) & top_bits,
-          ~((low + (0x80 - 0x21) * ones) | word) & top_bits};
-}
-
-// The word with each whitespace byte replaced by 0x20.
-uint64_t folded(uint64_t word, uint64_t spaces) {
-  const uint64_t replaced = (spaces >> 7) * 0xFF;
-  return (word & ~replaced) | (0x20 * ones & replaced);
-}
-
 struct key_buffer {
   unsigned char bytes[key_buffer_size];
   int32_t used = 0;
 
   bool full() const { return used == key_buffer_size; }
 
-  // Positions while a text is folded, kept in locals: the compiler cannot
-  // keep `used` in a register across the byte stores, which might alias it.
-  struct fold_state {
-    int32_t out;
-    int32_t in;
-    uint64_t previous_space;  // 0x80 when the byte before `in` was whitespace
-  };
-
-  // Folds the `count` bytes of `word` (at most eight, the bytes above them
-  // zero; room for eight) and stores them with whitespace made 0x20. When
-  // none is whitespace after whitespace, moves past them all. Otherwise
-  // keeps only the bytes before the first such and moves past the run of
-  // whitespace that it starts, as far as it goes within the word; true when
-  // it goes on to the word's end.
-  bool fold_word(uint64_t word, int32_t count, fold_state &s) {
-    auto [below_space, spaces] = plain_spaces(word);
-    if (below_space != 0) {  // maybe a tab or a line break: classify and fold
-      spaces = whitespace_bytes(word);
-      word = folded(word, spaces);
-    }
-    const uint64_t dropped = spaces & ((spaces << 8) | s.previous_space);
-    write64(bytes + s.out, word);
-    if (dropped == 0) {
-      s.out += count;
-      s.in += count;
-      s.previous_space = (spaces << (64 - 8 * count)) >> 56;
-      return false;
-    }
-    const int first = std::countr_zero(dropped);  // 8 * its byte + 7
-    s.out += first / 8;
-    // The first byte after the run that is no whitespace: the zero bytes
-    // above `count` are none, so the run ends within the text.
-    const uint64_t after = ~spaces & top_bits & (~uint64_t{0} << first);
-    s.in += after != 0 ? std::countr_zero(after) / 8 : 8;
-    s.previous_space = 0x80;
-    return after == 0;
-  }
-
-  // Moves past the rest of a run of whitespace that went on to a word's end:
-  // a word at a time, and into the word where it ends. The last few bytes
-  // of the text are left to the caller.
-  static void skip_run(const unsigned char *src, int32_t length, fold_state &s) {
-    while (length - s.in >= 8) {
-      const uint64_t after = ~whitespace_bytes(read64(src + s.in)) & top_bits;
-      if (after != 0) {
-        s.in += std::countr_zero(after) / 8;
-        return;
-      }
-      s.in += 8;
-    }
-  }
-
-  // Folds sixteen bytes at a time, as fold_word and skip_run do eight, when
-  // the whole text fits after what the buffer holds with sixteen bytes to
-  // spare (no limit can bite): the sixteen are stored with whitespace made
-  // 0x20, and when one of them is whitespace after whitespace, only the
-  // bytes before it are kept and the run it starts is skipped as far as it
-  // goes within the sixteen. The last few bytes are taken with zero bytes
-  // above them, which are no whitespace.
-  void fold_sixteen(const unsigned char *src, int32_t length, fold_state &s) {
+  // Appends a text that fits after what the buffer holds with sixteen bytes
+  // to spare (no limit can bite), folded sixteen bytes at a time: the sixteen
+  // are stored with whitespace made 0x20, and when one of them is whitespace
+  // after whitespace, only the bytes before it are kept and the run it
+  // starts is skipped as far as it goes within the sixteen. The last few
+  // bytes are taken with zero bytes above them, which are no whitespace.
+  void fold_sixteen(const unsigned char *src, int32_t length) {
     // Its last byte 0xFF when the byte before `in` is whitespace (or there
     // is none: leading whitespace is dropped).
     byte_vector previous = ~byte_vector{};
-    const unsigned char *in = src + s.in;
+    const unsigned char *in = src;
     const unsigned char *const end = src + length;
-    unsigned char *out = bytes + s.out;
+    unsigned char *out = bytes + used;
     if (length >= 16) {
       for (const unsigned char *const last = end - 16; in <= last;) {
         byte_vector v;
@@ -317,14 +190,13 @@ struct key_buffer {
       fold_block(reinterpret_cast<byte_vector>(little_endian_words(low, high)), count, previous, in,
                  out);
     }
-    s.in = length;
-    s.out = static_cast<int32_t>(out - bytes);
+    used = static_cast<int32_t>(out - bytes);
   }
 
   // The `count` bytes of the text at `in` (sixteen, or the last 1 to 15
   // with zero bytes above them).
-  [[gnu::always_inline]] static void fold_block(byte_vector v, int32_t count, byte_vector &previous,
-                                                const unsigned char *&in, unsigned char *&out) {
+  static void fold_block(byte_vector v, int32_t count, byte_vector &previous,
+                         const unsigned char *&in, unsigned char *&out) {
     const byte_vector lanes = whitespace_lanes(v);
     const word_pair dropped = words_of(after_whitespace(lanes, previous));
     v = (v & ~lanes) | (lanes & 0x20);
@@ -357,40 +229,25 @@ struct key_buffer {
 
   // Appends src with whitespace runs folded into one space and leading
   // whitespace dropped. Fails as soon as a source byte is looked at while the
-  // buffer is full, even one that would have been dropped.
-  //
-  // A text that fits with room to spare is folded sixteen bytes at a time
-  // (fold_sixteen). Otherwise eight source bytes at a time: whitespace bytes
-  // become 0x20 and the eight are stored at once; when a whitespace byte
-  // follows whitespace (or starts the text), only the bytes before it are
-  // kept and the run it starts is skipped. The last few bytes are taken as a
-  // shorter word. Only within
-  // eight bytes of the end of the buffer does it go byte by byte, where the
-  // rule on a full buffer can bite; elsewhere the buffer has room for every
-  // byte looked at, skipped ones included.
+  // buffer is full, even one that would have been dropped. A text that fits
+  // with room to spare is folded sixteen bytes at a time; one that comes
+  // near the end of the buffer, where that rule can bite, byte by byte.
   bool append_normalised(const char *text, int32_t length) {
     const auto *src = reinterpret_cast<const unsigned char *>(text);
-    fold_state s{used, 0, 0x80};
-    if (length > 0 && length <= key_buffer_size - 16 - used) fold_sixteen(src, length, s);
-    while (s.in < length) {
-      if (key_buffer_size - s.out < 8) {
-        if (s.out == key_buffer_size) return false;
-        const bool space = is_space(src[s.in]);
+    if (length > 0 && length <= key_buffer_size - 16 - used) {
+      fold_sixteen(src, length);
+    } else {
+      bool previous_space = true;
+      for (int32_t in = 0; in < length; ++in) {
+        if (full()) return false;
+        const bool space = is_space(src[in]);
         if (!space)
-          bytes[s.out++] = src[s.in];
-        else if (s.previous_space == 0)
-          bytes[s.out++] = ' ';
-        s.previous_space = space ? 0x80 : 0;
-        ++s.in;
-        continue;
-      }
-      if (length - s.in >= 8) {
-        if (fold_word(read64(src + s.in), 8, s)) skip_run(src, length, s);
-      } else {
-        fold_word(read_last(src, s.in, length), length - s.in, s);
+          bytes[used++] = src[in];
+        else if (!previous_space)
+          bytes[used++] = ' ';
+        previous_space = space;
       }
     }
-    used = s.out;
     if (used > 0 && is_space(bytes[used - 1])) --used;
     return true;
   }
@@ -412,8 +269,8 @@ plural_suffix suffix_of(int32_t plural_index) {
 }
 
 // A key string hashed as its bytes come, eight at a time: the bytes that do
-// not yet make eight wait in `pending`, so that runs of any length can follow
-// each other, as the context, the separator and the message do.
+// not yet make eight wait in `pending`, so that the message's last bytes and
+// the plural suffix can follow each other.
 struct key_hasher {
   hash_chain chain;           // started from the key string's length
   uint64_t pending = 0;       // little-endian, bytes above `pending_count` zero
@@ -451,44 +308,31 @@ struct key_hasher {
   }
 };
 
-// The key of a message with a plural index below 100, after whatever the key
-// buffer holds already (the context and the separator, or nothing), when it
-// is short enough that no limit of the buffer can bite, does not end in
-// whitespace (the caller leaves that out), and folding leaves it as long as
-// it is: no whitespace starts it or follows other whitespace. The key
+// The key of a message without a context and with a plural index below 100,
+// when it is short enough that no limit of the buffer can bite, does not end
+// in whitespace (the caller leaves that out), and folding leaves it as long
+// as it is: no whitespace starts it or follows other whitespace. The key
 // string's length, the hash's seed, is then known at the start, so the
 // message is folded and hashed in one pass, sixteen bytes at a time. False as
 // soon as folding would drop a byte; the caller then builds the key string.
 // The folded words are not stored: the load of the next word would often
 // wait on the store of the last one whenever the message and the buffer lie
 // at addresses the processor takes for alike, and messages that folding
-// shortens are rare enough to be folded again. Without a context nothing is
-// ever pending between the words of the message, and this form lets the
-// compiler drop the shifts that join them.
-template <bool after_context>
+// shortens are rare enough to be folded again.
 bool hash_unchanged_length(const unsigned char *text, int32_t length, int32_t plural_index,
-                           const unsigned char *key, int32_t used, uint32_t &value) {
+                           uint32_t &value) {
   const plural_suffix suffix = suffix_of(plural_index);
-  key_hasher hasher{{static_cast<uint32_t>(used + length + suffix.length)}};
+  key_hasher hasher{{static_cast<uint32_t>(length + suffix.length)}};
   if (hasher.chain.h == 0) {
     value = 0;  // an empty key string
     return true;
-  }
-  int32_t at = 0;
-  if (after_context) {
-    // The context as its folding stored it, and the separator as a number:
-    // reading the separator back from the buffer, where it was just stored
-    // as one byte, would make the load wait until that store has finished.
-    const int32_t context = used - 1;
-    for (; at + 8 <= context; at += 8) hasher.add_word(read64(key + at));
-    if (at < context) hasher.add(read_last(key, at, context), context - at);
-    hasher.add(0x01, 1);
   }
 
   // Sixteen bytes at a time while sixteen are left.
   byte_vector previous = ~byte_vector{};  // leading whitespace is dropped
   const int32_t whole_blocks = length & ~15;
-  for (at = 0; at != whole_blocks; at += 16) {
+  int32_t at = 0;
+  for (; at != whole_blocks; at += 16) {
     byte_vector v;
     std::memcpy(&v, text + at, sizeof v);
     const byte_vector lanes = whitespace_lanes(v);
@@ -542,30 +386,23 @@ namespace {
 // Whitespace at the end, such as the line feed that ends many help texts, is
 // left out first: it only shortens the message by itself, and would show
 // only after the whole was hashed. Then hashed in one pass if it can be.
-template <bool after_context>
 bool hash_in_one_pass(const char *message, int32_t message_length, int32_t plural_index,
-                      const unsigned char *key, int32_t used, uint32_t &value) {
+                      uint32_t &value) {
   const auto *text = reinterpret_cast<const unsigned char *>(message);
   int32_t length = message_length > 0 ? message_length : 0;
   // Most messages end in a byte above 0x20, which is no whitespace.
   while (length > 0 && text[length - 1] <= 0x20 && is_space(text[length - 1])) --length;
-  return hash_unchanged_length<after_context>(text, length, plural_index, key, used, value);
+  return hash_unchanged_length(text, length, plural_index, value);
 }
 
 // The key of a message that has a context, or that folding shortens: the
-// key string is built in the buffer (a context always is), and the message
-// after a context is still hashed in one pass when it can be.
-[[gnu::noinline]] uint32_t key_in_buffer(const char *message, int32_t message_length,
-                                         const char *context, int32_t context_length,
-                                         int32_t plural_index) {
+// key string is built in the buffer and then hashed.
+uint32_t key_in_buffer(const char *message, int32_t message_length, const char *context,
+                       int32_t context_length, int32_t plural_index) {
   key_buffer key;
   if (context != nullptr) {
     if (!key.append_normalised(context, context_length) || key.full()) return 0;
     key.bytes[key.used++] = 0x01;
-    uint32_t value;
-    if (plural_index < 100 && message_length <= key_buffer_size - 4 - key.used &&
-        hash_in_one_pass<true>(message, message_length, plural_index, key.bytes, key.used, value))
-      return value;
   }
   if (!key.append_normalised(message, message_length)) return 0;
 
@@ -596,7 +433,7 @@ uint32_t key_hash(const char *message, int32_t message_length, const char *conte
   uint32_t value;
   if (context == nullptr && plural_index < 100 && message_length <= key_buffer_size - 4 &&
       (message_length <= 0 || static_cast<unsigned char>(message[0]) > 0x20) &&
-      hash_in_one_pass<false>(message, message_length, plural_index, nullptr, 0, value))
+      hash_in_one_pass(message, message_length, plural_index, value))
     return value;
   return key_in_buffer(message, message_length, context, context_length, plural_index);
 }

@@ -19,7 +19,7 @@ bool held_in_value(uint32_t length) { return length + 1 < sizeof(void *); }
 
 // The first kept result of an archive makes its table; false when memory
 // ran out (then nothing is kept for it).
-[[gnu::noinline]] bool add_table(catalog_archive *a) {
+bool add_table(catalog_archive *a) {
   a->results = static_cast<uc_value_t **>(calloc(a->count, sizeof(uc_value_t *)));
   return a->results != nullptr;
 }

@@ -25,7 +25,7 @@ uc_value_t *fn_statvfs(uc_vm_t *vm, size_t nargs) {
   if (!is_string(path)) return nullptr;
 
   struct statvfs st;
-  if (statvfs(_ucv_string_get(&path), &st) == -1) return nullptr;
+  if (statvfs(ucv_string_get(path), &st) == -1) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);
   add_u64(obj, "bsize", st.f_bsize);

@@ -52,7 +52,7 @@ uc_value_t *fn_crypt(uc_vm_t *vm, size_t nargs) {
   if (fn == nullptr) return nullptr;
 
   errno = 0;
-  const char *hashed = fn(_ucv_string_get(&key), _ucv_string_get(&setting));
+  const char *hashed = fn(ucv_string_get(key), ucv_string_get(setting));
   if (hashed == nullptr || errno != 0) return nullptr;
   return ucv_string_new(hashed);
 }
@@ -61,7 +61,7 @@ uc_value_t *fn_getpwnam(uc_vm_t *vm, size_t nargs) {
   uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
-  const struct passwd *pw = getpwnam(_ucv_string_get(&name));
+  const struct passwd *pw = getpwnam(ucv_string_get(name));
   if (pw == nullptr) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);
@@ -79,7 +79,7 @@ uc_value_t *fn_getspnam(uc_vm_t *vm, size_t nargs) {
   uc_value_t *name = uc_fn_arg(0);
   if (!is_string(name)) return nullptr;
 
-  const struct spwd *sp = getspnam(_ucv_string_get(&name));
+  const struct spwd *sp = getspnam(ucv_string_get(name));
   if (sp == nullptr) return nullptr;
 
   uc_value_t *obj = ucv_object_new(vm);

@@ -2,7 +2,7 @@
 """The bus object `poe` of poed, the owner of the PoE controller, under the real ubusd and rpcd,
 with the controller simulator preloaded into poed.
 
-Each test starts a private bus with tests/bus/bus-env.sh in a directory of its own below the
+Each test starts a private bus with scripts/bus-env.sh in a directory of its own below the
 working directory and stops it at the end, whatever happens. Answers are compared exactly as
 JSON (types included: 39 is not 39.0). Every wait is bounded. Run one class:  bus_test.py Methods
 """
@@ -17,8 +17,8 @@ import time
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
-BUS_ENV = HERE / 'bus-env.sh'
 ROOT = HERE.parent.parent
+BUS_ENV = ROOT / 'scripts/bus-env.sh'
 PREFIX = pathlib.Path(os.environ.get('BUS_PREFIX', ROOT / 'build/realdeps/native/prefix'))
 UBUS = PREFIX / 'bin/ubus'
 WORK = pathlib.Path.cwd() / 'run'  # short: a socket path has at most 107 bytes
@@ -585,6 +585,17 @@ class Recovery(BusTest):
             'port 1: power back on (auto); checking the device again in 2 s'])
         self.assertIn('port 1: the device at 10.77.0.2 still does not answer after 2 cycles: giving up', log)
         self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'gave_up')
+
+    def test_settings_reloaded_without_a_restart(self):
+        bus, seen = self.start_watching('reload')
+        self.assertIn('recovery', bus.call('info')[1]['ports'][1])
+        pid = bus.poed_pid()
+        conf = bus.dir / 'sim/etc/config/poe'
+        conf.write_text(conf.read_text().replace("option port '1'", "option port '3'"))
+        os.kill(pid, signal.SIGHUP)  # what the service's reload sends
+        self.assertTrue(bus.wait_for(lambda: 'recovery' in bus.call('info')[1]['ports'][3]))
+        self.assertNotIn('recovery', bus.call('info')[1]['ports'][1])
+        self.assertEqual(bus.poed_pid(), pid)
 
     def test_a_port_set_off_is_never_cycled(self):
         bus, seen = self.start_watching('off')

@@ -144,9 +144,9 @@ void expect_reference_key(const std::string &message, const std::optional<std::s
       << message.size() << ") plural " << plural;
 }
 
-// Texts are folded eight bytes at a time where they need no change. Every
-// kind of whitespace, and bytes that differ from one only in the top bit or
-// lie next to its range, at every position of a word and of a text that
+// Texts are folded sixteen bytes at a time, and hashed in one pass where
+// folding leaves them as long as they are. Every kind of whitespace, and bytes that differ from one
+// only in the top bit or lie next to its range, at every position of a word and of a text that
 // starts at every alignment, and runs across word ends, must give the key of
 // the plain byte-by-byte rules.
 TEST(KeyHash, WordAtATimeFoldingMatchesTheByteRules) {
@@ -253,6 +253,25 @@ TEST(KeyHash, MessagesAfterAContextHashedWithoutAKeyString) {
   }
   for (const auto &[context, message] : keys)
     for (int32_t plural : {-1, 0, 10}) expect_reference_key(message, context, plural);
+}
+
+// A text that comes within sixteen bytes of the end of the key buffer is
+// folded byte by byte, one that stays further off sixteen bytes at a time.
+// Texts that folding shortens, on either side of that line, after contexts
+// that fill the buffer a little or not at all, must give the key of the plain
+// byte rules.
+TEST(KeyHash, FoldingNearTheEndOfTheBuffer) {
+  using namespace std::string_literals;
+  for (size_t length : {4075u, 4079u, 4080u, 4081u, 4095u}) {
+    std::string leading(1, ' '), run = nonspace(length - 4), trailing = nonspace(length - 1);
+    leading += nonspace(length - 1);
+    run += "\t\t x";
+    trailing += '\n';
+    for (const std::string &text : {leading, run, trailing})
+      for (const std::optional<std::string> &context :
+           {std::optional<std::string>(), std::optional(""s), std::optional("ab  c"s)})
+        expect_reference_key(text, context, -1);
+  }
 }
 
 TEST(KeyHash, PublishedKeys) {

@@ -1,6 +1,6 @@
 // The sample PoE page in headless Chromium, with the real pieces behind it: uhttpd with the
 // page's handler and the bus's JSON-RPC endpoint, rpcd with the ACL files, ubusd, and poed
-// publishing `poe`, reading the controller simulator every second (tests/webui/web-env.sh).
+// publishing `poe`, reading the controller simulator every second (scripts/web-env.sh).
 //
 //   node browser_test.js SOURCE_DIR ARTEFACT_DIR
 //
@@ -37,7 +37,7 @@ if (!fs.existsSync(CHROMIUM)) {
   process.exit(77);
 }
 
-const envScript = path.join(src, 'tests/webui/web-env.sh');
+const envScript = path.join(src, 'scripts/web-env.sh');
 const running = new Set();   // run directories with daemons up
 let browser = null;
 
@@ -166,7 +166,7 @@ class Router {
   }
 
   poedStart() {
-    execFileSync('bash', [path.join(src, 'tests/bus/bus-env.sh'), 'poed-start', this.dir],
+    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'poed-start', this.dir],
                  { stdio: 'inherit', env: { ...process.env, BUS_LIFETIME: '300' } });
   }
 

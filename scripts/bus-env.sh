@@ -4,9 +4,9 @@
 # directory of your choice, with the ACL file poed/acl.json, and poed, the owner of the
 # controller, publishing `poe` with the controller simulator preloaded.
 #
-#   tests/bus/bus-env.sh start DIR   start the daemons; returns once `poe` is on the bus
-#   tests/bus/bus-env.sh stop DIR    stop them and everything they started
-#   tests/bus/bus-env.sh run DIR CMD [ARG]...
+#   scripts/bus-env.sh start DIR   start the daemons; returns once `poe` is on the bus
+#   scripts/bus-env.sh stop DIR    stop them and everything they started
+#   scripts/bus-env.sh run DIR CMD [ARG]...
 #                                    start, run CMD with BUS_SOCKET set, stop whatever happens
 #                                    (trap on exit; INT or TERM also end CMD); CMD's status
 #
@@ -43,7 +43,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
 

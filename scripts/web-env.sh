@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The sample PoE page (samples/webui) served by the router's web server, for the browser test
-# and the demo: the private system bus of tests/bus/bus-env.sh (ubusd, rpcd with the ACL
+# and the demo: the private system bus of scripts/bus-env.sh (ubusd, rpcd with the ACL
 # files, poed publishing `poe` with the controller simulator preloaded) and uhttpd on
 # 127.0.0.1 with the page's request handler at /poe, its style and script under
 # /webui-sample/, and the bus's JSON-RPC endpoint at /ubus (/ubus/subscribe/poe: the object's
 # notifications as server-sent events).
 #
-#   tests/webui/web-env.sh start DIR   start everything; prints the page's URL (also in DIR/url)
-#   tests/webui/web-env.sh stop DIR    stop everything (uhttpd, poed, rpcd, ubusd)
+#   scripts/web-env.sh start DIR   start everything; prints the page's URL (also in DIR/url)
+#   scripts/web-env.sh stop DIR    stop everything (uhttpd, poed, rpcd, ubusd)
 #
 # Needs root (private mount namespaces); ends with status 77 when it cannot run here.
 # Settings, from the environment: BUS_PREFIX, BUS_BUILD, BUS_BOARD, BUS_INTERVAL, BUS_LIFETIME
@@ -27,7 +27,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$here/.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
 sample=$root/samples/webui
@@ -110,7 +110,7 @@ EOF
   logins >"$dir/rpcd.config"
   stage "$dir"
 
-  bash "$root/tests/bus/bus-env.sh" start "$dir" || return $?
+  bash "$root/scripts/bus-env.sh" start "$dir" || return $?
 
   # The port is free when chosen; should another program take it first, uhttpd ends at once
   # and another port is tried.
@@ -136,7 +136,7 @@ EOF
 }
 
 stop() {
-  bash "$root/tests/bus/bus-env.sh" stop "$1"
+  bash "$root/scripts/bus-env.sh" stop "$1"
   rm -f "$1/url"
 }
 
