@@ -21,16 +21,13 @@ set(CMAKE_CXX_COMPILER ${ROUTER_TARGET_TRIPLE}-g++)
 # target are built (scripts/realdeps.sh): a 32-bit glibc's readdir otherwise
 # fails with EOVERFLOW on a file system with 64-bit directory offsets, and
 # its stat and statvfs on large files and file systems.
-# Built for size: MIPS16e code, as firmware for the MIPS32 cores of routers
-# is built, and syslang's key code and look-up path at -Os like the rest
-# (syslang/CMakeLists.txt). With the 32-bit instruction set and those parts
-# at -O2, syslang.so's text and data took 42,787 bytes, far above the 32 KiB
-# that a deliverable may take: this target has no 16-byte vector registers,
-# so the key code's sixteen-byte folding becomes byte-wise code, which -O2
-# inlines into each of its callers (19.9 KB of the key code's text).
+# MIPS16e code, as firmware for the MIPS32 cores of routers is built: with the
+# 32-bit instruction set syslang.so's text and data take 35,838 bytes, above
+# the 32 KiB that a deliverable may take (27,670 as MIPS16e). This target has
+# no 16-byte vector registers, so the key code's sixteen-byte folding becomes
+# byte-wise code there.
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -mips16")
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -mips16")
-set(ROUTER_TARGET_SIZE_FIRST ON)
 include(${CMAKE_CURRENT_LIST_DIR}/c-driver-link.cmake)
 
 set(CMAKE_FIND_ROOT_PATH ${ROUTER_TARGET_SYSROOT})
