@@ -173,9 +173,10 @@ void notify(const char *type) { ubus_notify(bus, &object, type, notice.head, -1)
 struct status_text {
   char s[12];
   explicit status_text(uint16_t word) {
-    const char *name = status_name(word);
-    snprintf(s, sizeof s, "%s", name != nullptr ? name : "");
-    if (name == nullptr) snprintf(s, sizeof s, "%u", word);
+    if (const char *name = status_name(word))
+      snprintf(s, sizeof s, "%s", name);
+    else
+      snprintf(s, sizeof s, "%u", word);
   }
 };
 

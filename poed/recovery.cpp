@@ -7,6 +7,7 @@
 #include <syslog.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "bus.h"
@@ -52,7 +53,7 @@ bool switched_off(int port) {
   if (!state.read || state.last.code != 0) return true;
   if (state.have_modes) return state.modes[port] == 0;
   const char *name = status_name(state.status[port]);
-  return name != nullptr && name[0] == 'o' && name[1] == 'f';  // "off"
+  return name != nullptr && strcmp(name, "off") == 0;
 }
 
 void tell(watched_port &w, const char *step) {
