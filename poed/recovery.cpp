@@ -170,12 +170,23 @@ void on_timer(uloop_timeout *t) {
   start_ping(w);
 }
 
+// Ends the port's check, and a cycle with the power cut: the power goes back
+// on, so that no reload or exit leaves the port off.
 void stop(watched_port &w) {
   uloop_timeout_cancel(&w.timer);
   if (w.ping.pending) {
     uloop_process_delete(&w.ping);
     kill(w.ping.pid, SIGKILL);
     waitpid(w.ping.pid, nullptr, 0);
+  }
+  if (w.step == cycle_step::off) {
+    const int port = index_of(w);
+    if (set_port(state, port, w.restore_mode).code == 0)
+      syslog(LOG_NOTICE, "port %d: power back on (%s): the cycle ends", port,
+             mode_names[w.restore_mode]);
+    else
+      syslog(LOG_ERR, "port %d: switching the power back on failed", port);
+    w.step = cycle_step::none;
   }
 }
 
@@ -203,7 +214,9 @@ void port_mode_changed(int port) {
 void recovery_port_set(int port) {
   watched_port &w = ports[port];
   if (!w.watched) return;
+  // The mode just set wins over the one a cycle under way would bring back.
   if (w.step == cycle_step::off) syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
+  w.step = cycle_step::none;
   stop(w);
   reset(w);
   schedule(w, w.set.check_interval);

@@ -535,9 +535,10 @@ class Recovery(BusTest):
     def link(self, state):
         self.ip('-n', self.device, 'link', 'set', 'vd', state)
 
-    def start_watching(self, name):
+    def start_watching(self, name, settings=None):
         # The port's configured mode, which a cycle brings it back to, is auto.
-        bus = self.start(name, 1, interval=1, poe_extra=self.SETTINGS, env={'BUS_POED_NETNS': self.router},
+        bus = self.start(name, 1, interval=1, poe_extra=settings or self.SETTINGS,
+                         env={'BUS_POED_NETNS': self.router},
                          network="config sandrel 'poe'\n\toption port1 '2'\n")
         return bus, self.subscriber(bus)
 
@@ -596,6 +597,18 @@ class Recovery(BusTest):
         self.assertTrue(bus.wait_for(lambda: 'recovery' in bus.call('info')[1]['ports'][3]))
         self.assertNotIn('recovery', bus.call('info')[1]['ports'][1])
         self.assertEqual(bus.poed_pid(), pid)
+
+    def test_no_reload_or_exit_leaves_a_port_off(self):
+        bus, seen = self.start_watching('cut', self.SETTINGS.replace("off_time '1'", "off_time '60'"))
+        self.link('down')
+        for stop in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(stop=stop):
+                cuts = self.steps(seen).count('off')
+                self.assertTrue(bus.wait_for(lambda: self.steps(seen).count('off') > cuts, seconds=20))
+                os.kill(bus.poed_pid(), stop)
+                # Back on long before the minute of the cut is over.
+                self.assertTrue(bus.wait_for(lambda: self.cycle_frames(bus)[-1:] == [self.BACK], seconds=10))
+        self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK] * 2)
 
     def test_a_port_set_off_is_never_cycled(self):
         bus, seen = self.start_watching('off')
