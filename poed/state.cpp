@@ -72,7 +72,11 @@ void read_all(session &s, controller_state &next) {
 // Takes what a sequence read (or its failure) as the new state and reports
 // the changes against the old one.
 void take(controller_state &state, const controller_state &next, const outcome &o) {
-  if (o.code == poe_busy) return;  // nothing was learned
+  if (o.code == poe_busy) {
+    // Nothing was learned; with nothing read yet, info tells why.
+    if (!state.read) state.last = o;
+    return;
+  }
   const bool was_read = state.read, had_failed = state.last.code != 0;
   if (o.code != 0) {
     state.last = o;

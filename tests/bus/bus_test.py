@@ -6,6 +6,7 @@ Each test starts a private bus with scripts/bus-env.sh in a directory of its own
 working directory and stops it at the end, whatever happens. Answers are compared exactly as
 JSON (types included: 39 is not 39.0). Every wait is bounded. Run one class:  bus_test.py Methods
 """
+import fcntl
 import json
 import os
 import pathlib
@@ -72,7 +73,7 @@ class Bus:
     """A private bus from bus-env.sh, for one board of the simulator."""
 
     def __init__(self, name, board, sim_conf='', board_name=None, network=NETWORK, rpcd_config='',
-                 interval=1, poe_extra='', env=None):
+                 interval=1, poe_extra='', env=None, prepare=None):
         self.dir = WORK / name
         shutil.rmtree(self.dir, ignore_errors=True)
         (self.dir / 'sim/tmp/sysinfo').mkdir(parents=True)
@@ -84,6 +85,8 @@ class Bus:
         (self.dir / 'rpcd.config').write_text(rpcd_config)
         (self.dir / 'sim/etc/config/poe').write_text(
             f"config daemon\n\toption interval '{interval}'\n\n{poe_extra}")
+        if prepare:
+            prepare(self.dir)
         started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60,
                                  env={**os.environ, **(env or {})})
         if started.returncode == 77:
@@ -371,6 +374,22 @@ class Faults(BusTest):
             with self.subTest(method):
                 self.assertAnswer(bus.call(method, args), NOT_SUPPORTED, reason)
         self.assertEqual(bus.frames(), [])
+
+    def test_device_kept_at_poed_s_start(self):
+        """With nothing read yet, info says the device is busy; poed reads it once it is free."""
+        held = []
+
+        def keep_device(directory):
+            # The simulator's stand-in of the device node, locked before poed starts.
+            held.append(open(directory / 'sim/device.dev.spidev0.2', 'w'))
+            self.addCleanup(held[0].close)
+            fcntl.flock(held[0], fcntl.LOCK_EX)
+
+        bus = self.start('busystart', 1, interval=1, prepare=keep_device)
+        self.assertAnswer(bus.call('info'), TIMEOUT, {
+            'error': -3, 'err_descr': 'Device /dev/spidev0.2 is busy: another program keeps it'})
+        held[0].close()
+        self.assertTrue(bus.wait_for(lambda: bus.call('info')[0] == OK, seconds=15))
 
     def test_device_kept_by_another_program(self):
         """A set that cannot get the device in time is refused with a time-out, the state kept."""
