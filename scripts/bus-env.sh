@@ -4,11 +4,18 @@
 # directory of your choice, with the ACL file poed/acl.json, and poed, the owner of the
 # controller, publishing `poe` with the controller simulator preloaded.
 #
-#   scripts/bus-env.sh start DIR   start the daemons; returns once `poe` is on the bus
+#   scripts/bus-env.sh start DIR   start the daemons; returns once `poe` and rpcd's own objects
+#                                    answer on the bus
 #   scripts/bus-env.sh stop DIR    stop them and everything they started
 #   scripts/bus-env.sh run DIR CMD [ARG]...
 #                                    start, run CMD with BUS_SOCKET set, stop whatever happens
 #                                    (trap on exit; INT or TERM also end CMD); CMD's status
+#   scripts/bus-env.sh kill DIR NAME [SIGNAL]
+#                                    end one daemon (ubusd, rpcd or poed) with SIGNAL (default
+#                                    TERM; KILL after 2 s), as a crash or procd's stop would
+#   scripts/bus-env.sh launch DIR NAME
+#                                    start that daemon again, as procd would; returns once it
+#                                    answers (poed: once `poe` is on the bus)
 #
 # Needs root: rpcd runs in a private mount namespace. Ends with status 77 (the tests' "skip")
 # when it cannot run here: not root, no mount namespace, daemons or psectl not built.
@@ -33,8 +40,8 @@
 #   rpcd.config          rpcd's logins, as /etc/config/rpcd (empty when missing)
 #   acl.d/*.json         ACL files for rpcd besides poed/acl.json
 #   psectl               the built psectl under the simulator, for trying it beside poed
-#   ubusd.log, rpcd.log, poed.log  the daemons' output (poed's log lines);  pids: their
-#                        process groups
+#   ubusd.log, rpcd.log, poed.log  the daemons' output, appended (poed's log lines);
+#                        pids: their process groups, a line "PGID NAME" each
 #
 # rpcd loads plugins and ACL files from PREFIX/share and reads /etc/config/rpcd; in its mount
 # namespace PREFIX/share is DIR/share (a copy of the prefix's share with rpcd/acl.d/poe.json),
@@ -65,13 +72,53 @@ rpcd_in_namespace() {
   exec "$prefix/sbin/rpcd" -s "$dir/ubus.sock"
 }
 
-# Runs "$@" as the leader of a new process group, bounded in time; prints its pid.
+# daemon DIR NAME CMD...: runs CMD as the leader of a new process group, bounded in time, with
+# its output appended to DIR/NAME.log, and records the group as NAME's in DIR/pids.
 daemon() {
-  local log=$1
-  shift
-  setsid timeout -k 2 "${BUS_LIFETIME:-600}" "$@" >"$log" 2>&1 </dev/null &
-  echo $!
+  local dir=$1 name=$2
+  shift 2
+  setsid timeout -k 2 "${BUS_LIFETIME:-600}" "$@" >>"$dir/$name.log" 2>&1 </dev/null &
+  { grep -v " $name\$" "$dir/pids" 2>/dev/null || true; echo "$! $name"; } >"$dir/pids.new"
+  mv "$dir/pids.new" "$dir/pids"
 }
+
+ubus() { "$prefix/bin/ubus" -s "$1/ubus.sock" -t 1 "${@:2}" >/dev/null 2>&1; }
+
+# Whether daemon NAME of DIR answers: ubusd its socket, rpcd its own objects, poed `poe`.
+answers() {
+  case $2 in
+    ubusd) ubus "$1" list ;;
+    rpcd) ubus "$1" call session list && ubus "$1" list uci ;;
+    poed) ubus "$1" list poe ;;
+  esac
+}
+
+# Starts daemon NAME of DIR (ubusd, rpcd or poed) and waits up to 10 s for it to answer.
+launch() {
+  local dir=$1 name=$2 i
+  case $name in
+    ubusd)
+      rm -f "$dir/ubus.sock"
+      daemon "$dir" ubusd "$prefix/sbin/ubusd" -s "$dir/ubus.sock"
+      ;;
+    rpcd) daemon "$dir" rpcd unshare -m --propagation private "$here/bus-env.sh" _rpcd "$dir" ;;
+    poed) poed_start "$dir" ;;
+    *)
+      echo "bus-env: no daemon $name (ubusd, rpcd or poed)" >&2
+      return 2
+      ;;
+  esac
+  for ((i = 0; i < 200; i++)); do
+    answers "$dir" "$name" && return 0
+    sleep 0.05
+  done
+  echo "bus-env: $name did not come up; it said:" >&2
+  cat "$dir/$name.log" >&2 || true
+  return 1
+}
+
+# The process group of daemon NAME of DIR, from DIR/pids.
+group_of() { awk -v n="$2" '$2 == n { print $1 }' "$1/pids" 2>/dev/null; }
 
 start() {
   local dir=$1 f i
@@ -116,35 +163,24 @@ EOF
     [ -e "$f" ] && install -m 644 "$f" "$dir/share/rpcd/acl.d/"
   done
 
-  rm -f "$dir/ubus.sock"
-  daemon "$dir/ubusd.log" "$prefix/sbin/ubusd" -s "$dir/ubus.sock" >"$dir/pids"
-  for ((i = 0; i < 100; i++)); do
-    [ -S "$dir/ubus.sock" ] && break
-    sleep 0.05
+  rm -f "$dir"/ubusd.log "$dir"/rpcd.log "$dir"/poed.log
+  # poed last: the bus and rpcd answer before it starts, as at a router's boot.
+  for name in ubusd rpcd poed; do
+    launch "$dir" "$name" || {
+      stop "$dir"
+      return 1
+    }
   done
-  daemon "$dir/rpcd.log" unshare -m --propagation private "$here/bus-env.sh" _rpcd "$dir" >>"$dir/pids"
-  poed_start "$dir"
-  for ((i = 0; i < 200; i++)); do
-    if "$prefix/bin/ubus" -s "$dir/ubus.sock" -t 1 list poe >/dev/null 2>&1; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  echo "bus-env: the object 'poe' did not come up; poed said:" >&2
-  cat "$dir/poed.log" >&2 || true
-  stop "$dir"
-  return 1
 }
 
-# Starts poed on the bus with the simulator preloaded, as a daemon of its own (poed-start).
+# Starts poed on the bus with the simulator preloaded, as a daemon of its own.
 poed_start() {
   local dir=$1
   local netns=() launcher=()
   [ -z "${BUS_POED_NETNS:-}" ] || netns=(ip netns exec "$BUS_POED_NETNS")
   [ -z "${BUS_POED_LAUNCHER:-}" ] || read -r -a launcher <<<"$BUS_POED_LAUNCHER"
-  daemon "$dir/poed.log" "${netns[@]}" env POESIM_ROOT="$dir/sim" \
-    LD_PRELOAD="$build/sim/libpoesim.so" "${launcher[@]}" "$build/poed/poed" -s "$dir/ubus.sock" -e \
-    >>"$dir/pids"
+  daemon "$dir" poed "${netns[@]}" env POESIM_ROOT="$dir/sim" \
+    LD_PRELOAD="$build/sim/libpoesim.so" "${launcher[@]}" "$build/poed/poed" -s "$dir/ubus.sock" -e
 }
 
 # Whether process group $1 has a member that is not a zombie (an ended process whose parent,
@@ -153,18 +189,35 @@ alive() {
   ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
 }
 
-stop() {
-  local dir=$1 pid i
-  [ -f "$dir/pids" ] || return 0
-  for pid in $(tac "$dir/pids"); do
-    kill -TERM -- "-$pid" 2>/dev/null || continue
-    for ((i = 0; i < 40; i++)); do
-      alive "$pid" || break
-      sleep 0.05
-    done
-    kill -KILL -- "-$pid" 2>/dev/null || true
+# end_group PGID [SIGNAL]: signals the group (TERM by default), then KILL after 2 s.
+end_group() {
+  local pid=$1 i
+  kill "-${2:-TERM}" -- "-$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 40; i++)); do
+    alive "$pid" || return 0
+    sleep 0.05
   done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+}
+
+stop() {
+  local dir=$1 pid _
+  [ -f "$dir/pids" ] || return 0
+  tac "$dir/pids" | while read -r pid _; do end_group "$pid"; done
   rm -f "$dir/pids" "$dir/ubus.sock"
+}
+
+# Ends daemon NAME of DIR: SIGNAL to its process group, then waits for the group to end.
+kill_daemon() {
+  local dir=$1 name=$2 sig=${3:-TERM} pid
+  pid=$(group_of "$dir" "$name")
+  [ -n "$pid" ] || {
+    echo "bus-env: $name is not running in $dir" >&2
+    return 1
+  }
+  end_group "$pid" "$sig"
+  grep -v " $name\$" "$dir/pids" >"$dir/pids.new" || true
+  mv "$dir/pids.new" "$dir/pids"
 }
 
 case "${1:-}" in
@@ -182,10 +235,11 @@ case "${1:-}" in
     cmd=$!
     wait "$cmd"
     ;;
+  kill) kill_daemon "$(cd "${2:?usage: bus-env.sh kill DIR NAME [SIGNAL]}" && pwd)" "${3:?name}" "${4:-TERM}" ;;
+  launch) launch "$(cd "${2:?usage: bus-env.sh launch DIR NAME}" && pwd)" "${3:?name}" ;;
   _rpcd) rpcd_in_namespace "$2" ;;
-  poed-start) poed_start "$(cd "${2:?usage: bus-env.sh poed-start DIR}" && pwd)" ;;
   *)
-    echo "usage: bus-env.sh start DIR | stop DIR | run DIR CMD [ARG]..." >&2
+    echo "usage: bus-env.sh start DIR | stop DIR | run DIR CMD [ARG]... | kill DIR NAME [SIGNAL] | launch DIR NAME" >&2
     exit 2
     ;;
 esac

@@ -119,7 +119,7 @@ EOF
     pid=$(setsid timeout -k 2 "${BUS_LIFETIME:-600}" unshare -m --propagation private \
       "$here/web-env.sh" _uhttpd "$dir" "$port" >"$dir/uhttpd.log" 2>&1 </dev/null &
       echo $!)
-    echo "$pid" >>"$dir/pids"
+    echo "$pid uhttpd" >>"$dir/pids"
     for ((i = 0; i < 100; i++)); do
       if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/webui-sample/poe.css"; then
         echo "http://127.0.0.1:$port/poe" | tee "$dir/url"

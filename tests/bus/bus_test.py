@@ -161,10 +161,13 @@ class Bus:
         return subprocess.run([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '1', 'list', 'poe'],
                               capture_output=True, timeout=30).returncode == 0
 
-    def start_poed(self):
-        subprocess.run(['bash', str(BUS_ENV), 'poed-start', str(self.dir)], timeout=60, check=True)
-        if not self.wait_for(self.on_bus):
-            raise RuntimeError('poed did not come back')
+    def kill(self, name, sig='TERM'):
+        """Ends one daemon (ubusd, rpcd or poed), as a crash or procd's stop would."""
+        subprocess.run(['bash', str(BUS_ENV), 'kill', str(self.dir), name, sig], timeout=60, check=True)
+
+    def launch(self, name):
+        """Starts one daemon again, as procd would; returns once it answers."""
+        subprocess.run(['bash', str(BUS_ENV), 'launch', str(self.dir), name], timeout=60, check=True)
 
     def subscribe(self):
         """A real subscriber of poe (ubus subscribe): its notifications, as a list filled live."""
@@ -188,7 +191,7 @@ class Bus:
 
     def daemon_processes(self):
         """(pid, state, command) of every process in the daemons' process groups."""
-        groups = {int(p) for p in (self.dir / 'pids').read_text().split()}
+        groups = {int(line.split()[0]) for line in (self.dir / 'pids').read_text().splitlines() if line}
         found = []
         for entry in pathlib.Path('/proc').iterdir():
             if not entry.name.isdigit():
@@ -452,11 +455,11 @@ class Events(BusTest):
     def test_killed_owner_comes_back_to_the_true_state_without_a_false_notification(self):
         bus = self.start('restart', 1)
         self.assertEqual(bus.call('set', {'port': 2, 'mode': 'off'})[0], OK)
-        os.kill(bus.poed_pid(), signal.SIGKILL)
-        self.assertTrue(bus.wait_for(lambda: not bus.on_bus()))
+        bus.kill('poed', 'KILL')
+        self.assertFalse(bus.on_bus())
         # Meanwhile a device is plugged into port 0.
         bus.set_sim('board=1\nstatus.13=0x800F\n')
-        bus.start_poed()
+        bus.launch('poed')
         seen = self.subscriber(bus)
         self.assertAnswer(bus.info(), OK, {'firmware': '2.05', 'voltage': 53.1, 'temperature': 39,
                                            'ports': ports(['auto', 'auto', 'off', 'auto'],

@@ -151,22 +151,13 @@ class Router {
       throw new Error(`poed did not read the controller ${n} times`);
   }
 
-  // Stops poed (the process group that bus-env started it in) and starts it again.
+  // Stops poed and starts it again, as procd would (bus-env.sh kill / launch).
   poedStop() {
-    for (const pid of fs.readFileSync(path.join(this.dir, 'pids'), 'utf8').split('\n').filter(Boolean)) {
-      let cmd = '';
-      try {
-        cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      } catch (e) {
-        continue;
-      }
-      if (cmd.includes('/poed/poed\0'))
-        process.kill(-Number(pid), 'SIGTERM');
-    }
+    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'kill', this.dir, 'poed'], { stdio: 'inherit' });
   }
 
   poedStart() {
-    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'poed-start', this.dir],
+    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'launch', this.dir, 'poed'],
                  { stdio: 'inherit', env: { ...process.env, BUS_LIFETIME: '300' } });
   }
 
