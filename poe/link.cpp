@@ -11,6 +11,8 @@
 #include <ctime>
 
 #include "crc8.h"
+#include "errors.h"
+#include "protocols.h"
 
 namespace {
 
@@ -20,7 +22,6 @@ constexpr long pause_step_us = 150;
 // Both gaps of the link: between the words of a frame, and after the last one.
 constexpr uint16_t delay_us = 150;
 constexpr uint8_t word_delay_us = 150;
-constexpr int lock_step_ms = 20;
 
 void pause_us(long us) {
   const timespec ts{us / 1000000, us % 1000000 * 1000};
@@ -63,9 +64,8 @@ bool setup_request(poe_link &link, unsigned long request, void *value) {
 
 enum class answer_fault { none, send, length, crc_echo, cmd_echo, data_crc };
 
-// Protocols 3 and 4 answer the frame CRC with 0xFF, the others echo it.
 uint8_t expected_crc_echo(const poe_link &link) {
-  return (link.proto == 3 || link.proto == 4) ? 0xFF : link.tx_frame[3];
+  return protocol_of(link.proto).crc_echo_ff ? 0xFF : link.tx_frame[3];
 }
 
 answer_fault check_answer(const poe_link &link, int r) {
@@ -84,15 +84,15 @@ int report(poe_link &link, answer_fault fault, int r, int err) {
   const uint8_t *rx = link.rx_frame;
   switch (fault) {
     case answer_fault::send:
-      return poe_fail(link, -100, "%s: %s", "can't send spi message", strerror(err));
+      return poe_fail(link, err_link, "%s: %s", "can't send spi message", strerror(err));
     case answer_fault::length:
-      return poe_fail(link, -100, "expected ansver len != ret len: %zu vs %d", frame_len, r);
+      return poe_fail(link, err_link, "expected ansver len != ret len: %zu vs %d", frame_len, r);
     case answer_fault::crc_echo:
-      return poe_fail(link, -101, "Tx CRC error: 0x%x vs 0x%x", rx[4], expected_crc_echo(link));
+      return poe_fail(link, err_crc, "Tx CRC error: 0x%x vs 0x%x", rx[4], expected_crc_echo(link));
     case answer_fault::cmd_echo:
-      return poe_fail(link, -102, "Cmd num error!: 0x%x vs 0x%x", rx[5], link.tx_frame[0]);
+      return poe_fail(link, err_cmd_echo, "Cmd num error!: 0x%x vs 0x%x", rx[5], link.tx_frame[0]);
     default:
-      return poe_fail(link, -101, "Rx CRC error!: 0x%x vs 0x%x, 0x%x", crc8({rx + 5, 3}), rx[8],
+      return poe_fail(link, err_crc, "Rx CRC error!: 0x%x vs 0x%x, 0x%x", crc8({rx + 5, 3}), rx[8],
                       rx[9]);
   }
 }
@@ -115,13 +115,18 @@ void diag(const char *fmt, ...) {
   va_end(ap);
 }
 
+int poe_try_lock(poe_link &link, const char *device) {
+  if (flock(link.fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK && errno != EINTR)
+    return poe_fail(link, err_busy, "Can't lock device %s: %s", device, strerror(errno));
+  return poe_fail(link, err_busy, "Device %s is busy: another program keeps it", device);
+}
+
 int poe_lock(poe_link &link, const char *device) {
   for (int waited = 0;; waited += lock_step_ms) {
     if (flock(link.fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-      return poe_fail(link, poe_busy, "Can't lock device %s: %s", device, strerror(errno));
-    if (waited >= lock_wait_ms)
-      return poe_fail(link, poe_busy, "Device %s is busy: another program keeps it", device);
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= lock_wait_ms)
+      return poe_try_lock(link, device);
     pause_us(lock_step_ms * 1000L);
   }
 }
@@ -144,7 +149,7 @@ int spi_setup(poe_link &link) {
   };
   for (const step &s : steps)
     if (!setup_request(link, s.request, s.value))
-      return poe_fail(link, -100, "%s: %s", s.what, strerror(errno));
+      return poe_fail(link, err_link, "%s: %s", s.what, strerror(errno));
   if (link.verbose) {
     diag("spi mode: %d\n", link.spi_mode);
     diag("bits per word: %d\n", link.spi_bits_per_word);

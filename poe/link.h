@@ -2,12 +2,9 @@
 // settings, the checked 10-byte command exchange, raw transfers, and the
 // lock that gives one program at a time the controller.
 //
-// Every operation returns 0 on success or a negative code, with the
-// description of the failure (at most 254 characters) in `err`:
-//   -3    the device stays locked by another program
-//   -100  the link cannot be set up, or a transfer fails or moves another length
-//   -101  an answer's CRC echo or data CRC is wrong
-//   -102  an answer echoes another command
+// Every operation returns 0 on success or a negative code of errors.h, with
+// the description of the failure (at most 254 characters) in `err`:
+// err_busy, err_link, err_crc or err_cmd_echo.
 #pragma once
 
 #include <cstddef>
@@ -27,13 +24,16 @@ struct poe_link {
   char err[255] = "";
 };
 
-inline constexpr int poe_busy = -3;
-// How long poe_lock waits for another program to let go of the device.
+// How long a program waits for another to let go of the device.
 inline constexpr int lock_wait_ms = 5000;
+// The pause between two attempts to take the lock.
+inline constexpr int lock_step_ms = 20;
 
-// Takes the exclusive lock on the device descriptor (flock), waiting up to
-// lock_wait_ms; poe_busy when another program keeps it. `device` names the
-// file in the description.
+// One attempt to take the exclusive lock on the device descriptor (flock),
+// without waiting; err_busy when another program keeps it. `device` names
+// the file in the description.
+int poe_try_lock(poe_link &link, const char *device);
+// The same, attempted every lock_step_ms for up to lock_wait_ms.
 int poe_lock(poe_link &link, const char *device);
 void poe_unlock(poe_link &link);
 

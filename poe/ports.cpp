@@ -1,5 +1,8 @@
 #include "ports.h"
 
+#include "errors.h"
+#include "protocols.h"
+
 namespace {
 
 // Field j of the configuration word: bits 4j .. 4j+3; fields past the
@@ -28,9 +31,10 @@ const char *status_name(uint16_t word) {
 int read_port_cfg(poe_link &link, const board_row &row, uint8_t *cfg) {
   uint16_t d;
   if (const int code = poe_xfer(link, cmd_port_cfg, 0, 0, d)) return code;
-  if (link.proto == 2) {
+  const mode_fields fields = protocol_of(link.proto).fields;
+  if (fields == mode_fields::port_order) {
     for (int p = 0; p < row.ports; ++p) cfg[p] = cfg_field(d, p);
-  } else if (link.proto == 3) {
+  } else if (fields == mode_fields::reversed) {
     for (int p = 0; p < row.ports; ++p) cfg[p] = cfg_field(d, row.ports - 1 - p);
   }
   return 0;
@@ -48,6 +52,6 @@ int set_port_mode(poe_link &link, const board_row &row, int port_index, int mode
   uint16_t d;
   if (const int code = poe_xfer(link, cmd_set_mode, k, mode, d)) return code;
   const int expected = k * 256 + mode;
-  if (d != expected) return poe_fail(link, -21, "ansv must be 0x%x but it 0x%x", expected, d);
+  if (d != expected) return poe_fail(link, err_set_echo, "ansv must be 0x%x but it 0x%x", expected, d);
   return 0;
 }

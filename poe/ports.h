@@ -9,8 +9,11 @@
 #include "link.h"
 
 // Port modes, numbered as the controller takes them.
-inline constexpr const char *mode_names[] = {"off", "on", "auto"};
+inline constexpr int mode_off = 0;
+inline constexpr int mode_on = 1;
+inline constexpr int mode_auto = 2;
 inline constexpr int mode_count = 3;
+inline constexpr const char *mode_names[mode_count] = {"off", "on", "auto"};
 
 // The name of a mode, "n/a" for anything else.
 const char *mode_name(uint8_t mode);
@@ -29,13 +32,13 @@ inline constexpr uint16_t status_auto = 0x8001;
 inline constexpr uint16_t status_short = 0x800A;
 inline constexpr uint16_t status_on = 0x800F;
 
-// Reads the controller's configured modes into cfg (protocols 2, 3; other
-// protocols leave cfg as it is).
+// Reads the controller's configured modes into cfg, as far as the protocol
+// decodes them (protocols.h); other entries are left as they are.
 int read_port_cfg(poe_link &link, const board_row &row, uint8_t *cfg);
 
 // Reads the status word of every port of the board.
 int read_port_status(poe_link &link, const board_row &row, uint16_t *status);
 
 // Sets one port and returns once the controller has echoed the request;
-// -21 when it echoes something else.
+// err_set_echo when it echoes something else.
 int set_port_mode(poe_link &link, const board_row &row, int port_index, int mode);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "errors.h"
 #include "ports.h"
+#include "protocols.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ int apply_section(poe_link &link, const board_row &row, uci_context *ctx, uci_se
     const char *text = uci_lookup_option_string(ctx, section, name);
     if (text == nullptr) continue;
     if (text[0] < '0' || text[0] > '2')
-      return poe_fail(link, -23, "PoE %s has wrong value '%s'. Must be 0..2 !", name, text);
+      return poe_fail(link, err_store_value, "PoE %s has wrong value '%s'. Must be 0..2 !", name, text);
     const uint8_t mode = static_cast<uint8_t>(text[0] - '0');
     if (mode == cfg[p]) continue;
     ++sent;
@@ -51,18 +53,18 @@ int apply_section(poe_link &link, const board_row &row, uci_context *ctx, uci_se
 int apply_uci_modes(poe_link &link, const board_row &row, const char *key, uint8_t *cfg,
                     int &sent) {
   sent = 0;
-  if (link.proto == 4) {
+  if (!protocol_of(link.proto).apply_reads_modes) {
     memset(cfg, mode_not_read, max_ports);
   } else if (const int code = read_port_cfg(link, row, cfg)) {
     return code;
   }
 
   uci_context *ctx = uci_alloc_context();
-  if (ctx == nullptr) return poe_fail(link, -22, "Can't alloc UCI context: %s", strerror(errno));
+  if (ctx == nullptr) return poe_fail(link, err_store, "Can't alloc UCI context: %s", strerror(errno));
   uci_package *pkg = load_network(ctx);
   int code = 0;
   if (pkg == nullptr) {
-    code = poe_fail(link, -22, "%s", "Can't load UCI->network");
+    code = poe_fail(link, err_store, "%s", store_text);
   } else {
     uci_element *e;
     uci_foreach_element(&pkg->sections, e) {

@@ -12,9 +12,9 @@ inline constexpr char default_modes_key[] = "sandrel";
 
 // Sends the modes the sections of type `key` ask for, section by section,
 // where they differ from what the controller has, and keeps cfg up to date.
-// cfg starts from the controller's configuration (protocols 2, 3) or as
-// unknown, 0xFF (protocol 4). `sent` counts the modes sent. Codes besides
-// the link's: -22 the store cannot be read, -23 a stored mode is no mode.
+// cfg starts from the controller's configuration or, where the protocol has
+// the apply not ask for it, as unknown (0xFF). `sent` counts the modes sent.
+// Codes besides the link's: err_store, err_store_value.
 int apply_uci_modes(poe_link &link, const board_row &row, const char *key, uint8_t *cfg, int &sent);
 
 // The mode the last section of type `key` gives the port (0 .. 2), or -1

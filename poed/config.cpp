@@ -25,13 +25,14 @@ bool number(uci_context *ctx, uci_section *section, const char *name, int min, i
   return false;
 }
 
-// An IPv4 or IPv6 address, or a host name: letters, digits, '-' and '.',
-// never starting with '-' (ping would take it for an option).
+// An IPv4 or IPv6 address, or a host name of up to host_max characters:
+// letters, digits, '-' and '.', never starting with '-' (ping would take it
+// for an option).
 bool valid_host(const char *host) {
   unsigned char addr[16];
   if (inet_pton(AF_INET, host, addr) == 1 || inet_pton(AF_INET6, host, addr) == 1) return true;
   const size_t n = strlen(host);
-  if (n == 0 || n > 63 || host[0] == '-' || host[0] == '.') return false;
+  if (n == 0 || n > host_max || host[0] == '-' || host[0] == '.') return false;
   for (size_t i = 0; i < n; ++i) {
     const char c = host[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -72,7 +73,10 @@ void read_settings(poed_settings &settings, int ports) {
   if (ctx == nullptr) return;
   uci_package *pkg = nullptr;
   bool daemon_read = false;
-  if (uci_load(ctx, "poe", &pkg) == UCI_OK) {
+  const int loaded = uci_load(ctx, "poe", &pkg);
+  if (loaded != UCI_OK && loaded != UCI_ERR_NOTFOUND)
+    syslog(LOG_WARNING, "the settings (poe) can't be read: the defaults apply");
+  if (loaded == UCI_OK) {
     uci_element *e;
     uci_foreach_element(&pkg->sections, e) {
       uci_section *section = uci_to_section(e);

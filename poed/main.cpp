@@ -5,49 +5,97 @@
 // changes and when the controller fails or comes back. It power-cycles the
 // ports whose devices stop answering, where the settings ask for it.
 //
+// Nothing the controller, its device, the configuration store, the bus or
+// a caller does ends it: it ends on SIGTERM or SIGINT, once the power of
+// every port that a cycle had cut is back.
+//
 //   poed [-s SOCKET] [-e]
 //     -s SOCKET  the bus socket (default: the system's)
 //     -e         also write the log lines to standard error
 #include <signal.h>
 #include <syslog.h>
 #include <unistd.h>
+
 extern "C" {
 #include <libubox/uloop.h>
-#include <libubus.h>
 }
 
 #include "bus.h"
 #include "config.h"
+#include "notify.h"
+#include "queue.h"
 #include "recovery.h"
 
 namespace {
 
 poed_settings settings;
-
-void poll(uloop_timeout *timer) {
-  refresh(state);
-  if (settings.interval > 0) uloop_timeout_set(timer, settings.interval * 1000);
-}
-
+job reading;
 uloop_timeout poll_timer{};
+uloop_timeout drain_timer{};
+uloop_signal hangup{}, terminate{}, interrupt{};
 
-// The settings, at start and on SIGHUP: a new interval counts from now, and
-// the recovery of every watched port starts afresh.
-void configure() {
-  const int ports = state.board == no_board ? 0 : board_table[state.board].ports;
-  read_settings(settings, ports);
-  configure_recovery(settings.recovery, settings.recovery_count);
-}
-
-void reload(uloop_signal *) {
-  configure();
+void schedule_poll() {
   if (settings.interval > 0)
     uloop_timeout_set(&poll_timer, settings.interval * 1000);
   else
     uloop_timeout_cancel(&poll_timer);
 }
 
-uloop_signal hangup{};
+// A periodic reading: skipped while the device is busy or other sequences
+// wait; the next tick tries again.
+void poll(uloop_timeout *) {
+  submit(reading);
+  schedule_poll();
+}
+
+// The settings, at start, once the board is known and on SIGHUP. A new
+// interval counts from now; recovery goes on where its settings are unchanged.
+void configure() {
+  const int board = current_state().board;
+  read_settings(settings, board == no_board ? 0 : board_table[board].ports);
+  configure_recovery(settings.recovery, settings.recovery_count);
+}
+
+// Every finished sequence comes here first: the one place that tells what
+// it changed, and tells recovery of the modes changed by hand.
+void publish(const job &j, const sequence_result &result) {
+  tell_changes(result.changes, current_state());
+  if (result.changes.board_found) configure();
+  uint16_t by_hand = result.changes.mode_changed;
+  const auto own = static_cast<uint16_t>(1u << j.request.port);
+  if (j.origin == job_origin::recovery) by_hand &= static_cast<uint16_t>(~own);
+  if (j.origin == job_origin::caller && j.request.kind == sequence_kind::set && result.set_sent)
+    by_hand |= own;
+  if (by_hand != 0) recovery_hand_changed(by_hand);
+}
+
+void listener_came() { tell_listeners(current_state()); }
+
+void reload(uloop_signal *) {
+  configure();
+  schedule_poll();
+}
+
+// The end: the loop stops once the power of every cut port is back.
+void drain(uloop_timeout *t) {
+  if (queue_busy())
+    uloop_timeout_set(t, 50);
+  else
+    uloop_end();
+}
+
+void end(uloop_signal *) {
+  uloop_timeout_cancel(&poll_timer);
+  stop_recovery();
+  drain_timer.cb = drain;
+  drain(&drain_timer);
+}
+
+void add_signal(uloop_signal &s, int signo, void (*cb)(uloop_signal *)) {
+  s.signo = signo;
+  s.cb = cb;
+  uloop_signal_add(&s);
+}
 
 }  // namespace
 
@@ -65,32 +113,22 @@ int main(int argc, char **argv) {
   openlog("poed", log_options, LOG_DAEMON);
 
   uloop_init();
-  ubus_context *ctx = ubus_connect(socket);
-  if (ctx == nullptr) {
-    syslog(LOG_ERR, "can't connect to the bus");
-    return 1;
-  }
-  ubus_add_uloop(ctx);
+  add_signal(hangup, SIGHUP, reload);
+  add_signal(terminate, SIGTERM, end);
+  add_signal(interrupt, SIGINT, end);
+  queue_init(publish);
+  reading.waits = false;
+  reading.origin = job_origin::reading;
   poll_timer.cb = poll;
-  hangup.cb = reload;
-  hangup.signo = SIGHUP;
-  uloop_signal_add(&hangup);
 
-  // The first reading before the object appears, so that its first answer
-  // is the controller's.
-  state.board = detect_board(no_board);
+  detect_board_at_start();
   configure();
-  if (state.board == no_board)
-    syslog(LOG_ERR, "Unsupported PoE device !");
-  else
-    poll(&poll_timer);
-  if (add_poe_object(ctx) != 0) {
-    syslog(LOG_ERR, "can't add the object poe to the bus");
-    return 1;
-  }
+  // On the bus first (or waiting for it), then the first reading: whatever
+  // it finds is told through the object.
+  if (!bus_start(socket, listener_came)) return 1;
+  poll(&poll_timer);
   uloop_run();
-  stop_recovery();
-  ubus_free(ctx);
+  bus_stop();
   uloop_done();
   return 0;
 }

@@ -6,17 +6,17 @@
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "bus.h"
-#include "events.h"
+#include "notify.h"
 #include "ports.h"
+#include "queue.h"
 #include "uci_modes.h"
 
 extern "C" {
-#include <libubox/list.h>
 #include <libubox/uloop.h>
 }
 
@@ -25,8 +25,15 @@ namespace {
 enum class check_state { ok, failing, cycling, gave_up };
 constexpr const char *state_names[] = {"ok", "failing", "cycling", "gave_up"};
 
-// Steps of a cycle: the power cut, the power back, the wait for the device.
-enum class cycle_step { none, off, on, starting };
+// Where a cycle stands: the power cut asked for, the power off (waiting for
+// off_time, or to try the power back again), the power back asked for, the
+// device's time to start.
+enum class cycle_step { none, cutting, off, switching_on, starting };
+
+// The longest wait a timer takes (its milliseconds fit an int), and the
+// longest pause between attempts to switch the power back on.
+constexpr long long max_wait_s = INT_MAX / 1000;
+constexpr int max_retry_s = 60;
 
 struct watched_port {
   recovery_settings set;
@@ -35,29 +42,45 @@ struct watched_port {
   int failed = 0;  // checks failed in a row
   int cycles = 0;  // cycles in a row without an answer
   cycle_step step = cycle_step::none;
-  int restore_mode = 0;
+  int restore_mode = mode_auto;
+  int retry_s = 1;        // the pause before the next attempt at the power back
   time_t last_cycle = 0;  // the system's time of the last power cut
   uloop_timeout timer{};
+  uloop_timeout check_deadline{};  // ends a check that has not ended by itself
   uloop_process ping{};
+  job cycle_job;
 };
 
 watched_port ports[max_ports];
-
-void schedule(watched_port &w, int seconds) { uloop_timeout_set(&w.timer, seconds * 1000); }
+// The power back of a port whose cycle a reload or the end cut short.
+job restore_jobs[max_ports];
 
 int index_of(const watched_port &w) { return static_cast<int>(&w - ports); }
 
+void schedule(watched_port &w, long long seconds) {
+  if (seconds > max_wait_s) seconds = max_wait_s;
+  uloop_timeout_set(&w.timer, static_cast<int>(seconds * 1000));
+}
+
+// The device's time to start after a cycle, doubled with each cycle in a row.
+long long holdoff_wait(const watched_port &w) {
+  const int doublings = w.cycles - 1 < 10 ? w.cycles - 1 : 10;
+  return static_cast<long long>(w.set.holdoff) << (doublings > 0 ? doublings : 0);
+}
+
 // Whether the port is off by its mode (or, where the controller keeps no
-// readable modes, by its status): such a port is never cycled.
+// readable modes, by its status), or the controller is not read: such a
+// port is never cycled.
 bool switched_off(int port) {
-  if (!state.read || state.last.code != 0) return true;
-  if (state.have_modes) return state.modes[port] == 0;
+  const controller_state &state = current_state();
+  if (!state.read || state.failed) return true;
+  if (state.modes_read) return state.modes[port] == mode_off;
   const char *name = status_name(state.status[port]);
   return name != nullptr && strcmp(name, "off") == 0;
 }
 
 void tell(watched_port &w, const char *step) {
-  recovery_step(index_of(w), step, state_names[static_cast<int>(w.state)], w.failed, w.cycles);
+  tell_recovery(index_of(w), step, state_names[static_cast<int>(w.state)], w.failed, w.cycles);
 }
 
 void reset(watched_port &w) {
@@ -69,64 +92,109 @@ void reset(watched_port &w) {
   if (was) tell(w, "ok");
 }
 
-void start_ping(watched_port &w);
-
-// The power cut of a cycle, or its return: both through the owner's state.
-void cycle(watched_port &w) {
-  const int port = index_of(w);
-  if (w.step == cycle_step::none) {
-    ++w.cycles;
-    w.state = check_state::cycling;
-    const int stored = stored_mode(default_modes_key, port);
-    w.restore_mode = stored >= 0 ? stored : state.have_modes ? state.modes[port] : 2;
-    w.last_cycle = time(nullptr);
-    w.step = cycle_step::off;
-    syslog(LOG_WARNING,
-           "port %d: the device at %s does not answer: power off for %d s (cycle %d of %d)", port,
-           w.set.host, w.set.off_time, w.cycles, w.set.max_cycles);
-    if (set_port(state, port, 0).code != 0) syslog(LOG_ERR, "port %d: the power cut failed", port);
-    tell(w, "off");
-    schedule(w, w.set.off_time);
-    return;
+// Stops the check under way and whatever the port's cycle waits for.
+void end_checks(watched_port &w) {
+  uloop_timeout_cancel(&w.timer);
+  uloop_timeout_cancel(&w.check_deadline);
+  cancel(w.cycle_job);
+  if (w.ping.pending) {
+    uloop_process_delete(&w.ping);
+    kill(w.ping.pid, SIGKILL);
+    waitpid(w.ping.pid, nullptr, 0);
   }
-  // Power back: tried again every second until the controller takes it.
-  if (set_port(state, port, w.restore_mode).code != 0) {
-    syslog(LOG_ERR, "port %d: switching the power back on failed, trying again", port);
-    schedule(w, 1);
+}
+
+void submit_mode(watched_port &w, int mode, job_done done) {
+  w.cycle_job.request = {sequence_kind::set, index_of(w), mode};
+  w.cycle_job.origin = job_origin::recovery;
+  w.cycle_job.done = done;
+  submit(w.cycle_job);
+}
+
+void back_done(job &j, const sequence_result &result) {
+  watched_port &w = *container_of(&j, watched_port, cycle_job);
+  const int port = index_of(w);
+  if (!result.set_sent) {
+    w.step = cycle_step::off;
+    syslog(LOG_ERR, "port %d: switching the power back on failed: %s (error %d); trying again in %d s",
+           port, result.o.descr, result.o.code, w.retry_s);
+    tell(w, "on_failed");
+    schedule(w, w.retry_s);
+    w.retry_s = w.retry_s * 2 < max_retry_s ? w.retry_s * 2 : max_retry_s;
     return;
   }
   w.step = cycle_step::starting;
   w.failed = 0;
-  const int wait = w.set.holdoff << (w.cycles - 1 < 10 ? w.cycles - 1 : 10);
-  syslog(LOG_NOTICE, "port %d: power back on (%s); checking the device again in %d s", port,
+  const long long wait = holdoff_wait(w);
+  syslog(LOG_NOTICE, "port %d: power back on (%s); checking the device again in %lld s", port,
          mode_names[w.restore_mode], wait);
   tell(w, "on");
   schedule(w, wait);
 }
 
+void cut_done(job &j, const sequence_result &result) {
+  watched_port &w = *container_of(&j, watched_port, cycle_job);
+  const int port = index_of(w);
+  if (!result.set_sent) {
+    // Nothing was cut: the check goes on after the wait a cycle would have given.
+    w.step = cycle_step::none;
+    w.state = check_state::failing;
+    w.failed = 0;
+    const long long wait = holdoff_wait(w);
+    syslog(LOG_ERR,
+           "port %d: the device at %s does not answer, and the power cut failed: %s (error %d); "
+           "checking it again in %lld s",
+           port, w.set.host, result.o.descr, result.o.code, wait);
+    tell(w, "off_failed");
+    schedule(w, wait);
+    return;
+  }
+  w.step = cycle_step::off;
+  w.retry_s = 1;
+  w.last_cycle = time(nullptr);
+  syslog(LOG_WARNING,
+         "port %d: the device at %s does not answer: power off for %d s (cycle %d of %d)", port,
+         w.set.host, w.set.off_time, w.cycles, w.set.max_cycles);
+  tell(w, "off");
+  schedule(w, w.set.off_time);
+}
+
+void start_cut(watched_port &w) {
+  const int port = index_of(w);
+  ++w.cycles;
+  w.state = check_state::cycling;
+  w.step = cycle_step::cutting;
+  const int stored = stored_mode(default_modes_key, port);
+  const uint8_t known = current_state().modes[port];
+  w.restore_mode = stored >= 0 ? stored : known < mode_count ? known : mode_auto;
+  submit_mode(w, mode_off, cut_done);
+}
+
 void ping_done(uloop_process *p, int ret) {
   watched_port &w = *container_of(p, watched_port, ping);
+  uloop_timeout_cancel(&w.check_deadline);
   const int port = index_of(w);
   if (WIFEXITED(ret) && WEXITSTATUS(ret) == 0) {
     reset(w);
   } else if (w.state != check_state::gave_up && !switched_off(port)) {
     ++w.failed;
     if (w.state == check_state::ok) w.state = check_state::failing;
-    w.step = cycle_step::none;
     if (w.failed >= w.set.failures) {
-      if (w.cycles >= w.set.max_cycles) {
-        w.state = check_state::gave_up;
-        syslog(LOG_ERR,
-               "port %d: the device at %s still does not answer after %d cycles: giving up", port,
-               w.set.host, w.cycles);
-        tell(w, "gave_up");
-      } else {
-        cycle(w);
-        return;
-      }
+      if (w.cycles < w.set.max_cycles) return start_cut(w);
+      w.state = check_state::gave_up;
+      syslog(LOG_ERR, "port %d: the device at %s still does not answer after %d cycles: giving up",
+             port, w.set.host, w.cycles);
+      tell(w, "gave_up");
     }
   }
   schedule(w, w.set.check_interval);
+}
+
+// A check that has not ended by its timeout and a second more (a name
+// whose resolution hangs, say) is ended: it failed.
+void check_overdue(uloop_timeout *t) {
+  watched_port &w = *container_of(t, watched_port, check_deadline);
+  if (w.ping.pending) kill(w.ping.pid, SIGKILL);
 }
 
 // One echo request, without a shell: ping -q -c 1 -W TIMEOUT HOST.
@@ -157,11 +225,15 @@ void start_ping(watched_port &w) {
   w.ping.pid = pid;
   w.ping.cb = ping_done;
   uloop_process_add(&w.ping);
+  uloop_timeout_set(&w.check_deadline, (w.set.timeout + 1) * 1000);
 }
 
 void on_timer(uloop_timeout *t) {
   watched_port &w = *container_of(t, watched_port, timer);
-  if (w.step == cycle_step::off) return cycle(w);
+  if (w.step == cycle_step::off) {
+    w.step = cycle_step::switching_on;
+    return submit_mode(w, w.restore_mode, back_done);
+  }
   w.step = cycle_step::none;
   if (switched_off(index_of(w))) {
     if (w.state != check_state::cycling) reset(w);
@@ -170,56 +242,64 @@ void on_timer(uloop_timeout *t) {
   start_ping(w);
 }
 
-// Ends the port's check, and a cycle with the power cut: the power goes back
-// on, so that no reload or exit leaves the port off.
+void restored(job &j, const sequence_result &result) {
+  const int port = static_cast<int>(&j - restore_jobs);
+  if (!result.set_sent) {
+    syslog(LOG_ERR, "port %d: switching the power back on failed: %s (error %d)", port,
+           result.o.descr, result.o.code);
+    return;
+  }
+  syslog(LOG_NOTICE, "port %d: power back on (%s): the cycle ends", port,
+         mode_names[j.request.mode]);
+  tell_recovery(port, "on", state_names[static_cast<int>(check_state::ok)], 0, 0);
+}
+
+// Ends the port's check; a port whose power is cut gets it back, so that
+// no reload or exit leaves it off.
 void stop(watched_port &w) {
-  uloop_timeout_cancel(&w.timer);
-  if (w.ping.pending) {
-    uloop_process_delete(&w.ping);
-    kill(w.ping.pid, SIGKILL);
-    waitpid(w.ping.pid, nullptr, 0);
-  }
-  if (w.step == cycle_step::off) {
-    const int port = index_of(w);
-    if (set_port(state, port, w.restore_mode).code == 0)
-      syslog(LOG_NOTICE, "port %d: power back on (%s): the cycle ends", port,
-             mode_names[w.restore_mode]);
-    else
-      syslog(LOG_ERR, "port %d: switching the power back on failed", port);
-    w.step = cycle_step::none;
-  }
+  const bool cut = w.step == cycle_step::off || w.step == cycle_step::switching_on;
+  end_checks(w);
+  if (!cut) return;
+  job &j = restore_jobs[index_of(w)];
+  j.request = {sequence_kind::set, index_of(w), w.restore_mode};
+  j.origin = job_origin::recovery;
+  j.done = restored;
+  submit(j);
+}
+
+void watch(watched_port &w, const recovery_settings &set) {
+  w = watched_port{};
+  w.set = set;
+  w.watched = true;
+  w.timer.cb = on_timer;
+  w.check_deadline.cb = check_overdue;
+  schedule(w, w.set.check_interval);
 }
 
 }  // namespace
 
 void configure_recovery(const recovery_settings *settings, int count) {
-  for (watched_port &w : ports) {
-    stop(w);
+  for (int port = 0; port < max_ports; ++port) {
+    watched_port &w = ports[port];
+    const recovery_settings *set = nullptr;
+    for (int i = 0; i < count; ++i)
+      if (settings[i].port == port) set = &settings[i];
+    if (w.watched && set != nullptr && *set == w.set) continue;
+    if (w.watched) stop(w);
     w = watched_port{};
-    w.timer.cb = on_timer;
+    if (set != nullptr) watch(w, *set);
   }
-  for (int i = 0; i < count; ++i) {
-    watched_port &w = ports[settings[i].port];
-    w.set = settings[i];
-    w.watched = true;
+}
+
+void recovery_hand_changed(uint16_t changed) {
+  for (int port = 0; port < max_ports; ++port) {
+    watched_port &w = ports[port];
+    if (!(changed & (1u << port)) || !w.watched) continue;
+    if (w.step != cycle_step::none) syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
+    end_checks(w);
+    reset(w);
     schedule(w, w.set.check_interval);
   }
-}
-
-void port_mode_changed(int port) {
-  const watched_port &w = ports[port];
-  if (w.watched && w.step == cycle_step::none) recovery_port_set(port);
-}
-
-void recovery_port_set(int port) {
-  watched_port &w = ports[port];
-  if (!w.watched) return;
-  // The mode just set wins over the one a cycle under way would bring back.
-  if (w.step == cycle_step::off) syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
-  w.step = cycle_step::none;
-  stop(w);
-  reset(w);
-  schedule(w, w.set.check_interval);
 }
 
 void add_recovery(blob_buf &buf, int port) {
@@ -234,5 +314,6 @@ void add_recovery(blob_buf &buf, int port) {
 }
 
 void stop_recovery() {
-  for (watched_port &w : ports) stop(w);
+  for (watched_port &w : ports)
+    if (w.watched) stop(w);
 }

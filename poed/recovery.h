@@ -3,6 +3,8 @@
 // a power cycle when it stops answering: the port off, a wait, the port
 // back on in its configured mode. Cycles in a row wait longer and longer
 // for the device, and after a limit the port is left alone and reported.
+// The power goes through the queue like every other change of the
+// controller.
 #pragma once
 
 #include <cstdint>
@@ -13,28 +15,35 @@ extern "C" {
 #include <libubox/blobmsg.h>
 }
 
+// The longest host name the system resolves.
+inline constexpr int host_max = 253;
+
 struct recovery_settings {
-  int port;            // the bus's number, from 0
-  char host[64];       // an address or a host name, checked
-  int check_interval;  // seconds between checks
-  int failures;        // failed checks in a row that mean the device hangs
-  int off_time;        // seconds the power stays off
+  int port;                // the bus's number, from 0
+  char host[host_max + 1];  // an address or a host name, checked
+  int check_interval;      // seconds between checks
+  int failures;            // failed checks in a row that mean the device hangs
+  int off_time;            // seconds the power stays off
   int holdoff;  // seconds for the device to start after a cycle; doubles with each cycle in a row
   int max_cycles;  // cycles in a row without an answer, then the port is given up
   int timeout;     // seconds ping waits for the answer
+
+  bool operator==(const recovery_settings &) const = default;
 };
 
 inline constexpr recovery_settings recovery_defaults = {-1, "", 10, 3, 5, 60, 3, 1};
 
-// Takes the settings of the ports to watch (the others are left alone):
-// every check and cycle starts afresh.
+// Takes the settings of the ports to watch: a port whose settings are the
+// same goes on as it was; any other starts afresh, or is no longer watched,
+// and first gets its power back if a cycle had cut it.
 void configure_recovery(const recovery_settings *settings, int count);
 
-// The port was set by hand: its count starts afresh, a cycle under way ends.
-void recovery_port_set(int port);
+// The ports whose modes were changed by hand (or by a caller's set): a
+// cycle under way ends, the port keeps that mode, its count starts afresh.
+void recovery_hand_changed(uint16_t ports);
 
 // Adds the port's "recovery" object to an answer, when the port is watched.
 void add_recovery(blob_buf &buf, int port);
 
-// Ends every check (at exit).
+// Ends every check; a port whose power a cycle has cut gets it back (queued).
 void stop_recovery();

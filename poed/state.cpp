@@ -1,130 +1,124 @@
 #include "state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "events.h"
-#include "link.h"
+#include "errors.h"
 #include "ports.h"
+#include "protocols.h"
 #include "readings.h"
 #include "uci_modes.h"
 
 namespace {
 
-// One exchange sequence: the device opened and locked for its length.
-class session {
- public:
-  explicit session(const board_row &row) : row_(row) {
-    link_.proto = row.protocol;
-    link_.fd = open(row.device, O_RDONLY | O_CLOEXEC);
-    if (link_.fd < 0)
-      code_ = poe_fail(link_, -1, "Can't open device %s", row.device);
-    else
-      code_ = poe_lock(link_, row.device);
-  }
-  ~session() {
-    if (link_.fd >= 0) close(link_.fd);
-  }
-  session(const session &) = delete;
-  session &operator=(const session &) = delete;
+// Whether two status words show differently: as their words, or as numbers.
+bool shown_differently(uint16_t a, uint16_t b) {
+  const char *x = status_name(a), *y = status_name(b);
+  if (x != nullptr && y != nullptr) return strcmp(x, y) != 0;
+  return x != y || a != b;
+}
 
-  // The code of the first failure; later steps are skipped once one failed.
-  int code() const { return code_; }
-  poe_link &link() { return link_; }
-  const board_row &row() const { return row_; }
-  void step(int code) {
-    if (code_ == 0) code_ = code;
-  }
-  outcome result() const {
-    outcome o;
-    o.code = code_;
-    if (code_ != 0) snprintf(o.descr, sizeof o.descr, "%s", link_.err);
-    return o;
-  }
-
- private:
-  const board_row &row_;
-  poe_link link_;
-  int code_ = 0;
-};
-
-// The readings psectl's info shows, in its order, into `next`; stops at the
-// first failure.
-void read_all(session &s, controller_state &next) {
-  poe_link &link = s.link();
+// The readings psectl's info shows, in its order, into `next`; the first
+// failure's code, or 0.
+int read_all(poe_link &link, const board_row &row, controller_state &next) {
   uint16_t volts = 0, celsius = 0;
-  if (s.code() != 0) return;
-  s.step(poe_xfer(link, cmd_fw_version, 0, 0, next.fw));
-  if (s.code() == 0) s.step(poe_xfer(link, cmd_voltage, 0, 0, volts));
-  if (s.code() == 0) s.step(poe_xfer(link, cmd_temperature, 0, 0, celsius));
-  next.have_modes = link.proto <= 3;
-  if (s.code() == 0 && next.have_modes) s.step(read_port_cfg(link, s.row(), next.modes));
-  if (s.code() == 0) s.step(read_port_status(link, s.row(), next.status));
-  if (s.code() != 0) return;
+  int code = poe_xfer(link, cmd_fw_version, 0, 0, next.fw);
+  if (code == 0) code = poe_xfer(link, cmd_voltage, 0, 0, volts);
+  if (code == 0) code = poe_xfer(link, cmd_temperature, 0, 0, celsius);
+  next.modes_read = protocol_of(link.proto).lists_modes;
+  if (code == 0 && next.modes_read) code = read_port_cfg(link, row, next.modes);
+  if (code == 0) code = read_port_status(link, row, next.status);
+  if (code != 0) return code;
   char text[32];
   snprintf(text, sizeof text, "%.2f", static_cast<double>(to_volts(link.proto, volts)));
   next.volts = strtod(text, nullptr);
   next.celsius = to_celsius(link.proto, celsius);
+  return 0;
 }
 
-// Takes what a sequence read (or its failure) as the new state and reports
-// the changes against the old one.
-void take(controller_state &state, const controller_state &next, const outcome &o) {
-  if (o.code == poe_busy) {
-    // Nothing was learned; with nothing read yet, info tells why.
-    if (!state.read) state.last = o;
-    return;
-  }
-  const bool was_read = state.read, had_failed = state.last.code != 0;
-  if (o.code != 0) {
-    state.last = o;
-    if (!had_failed || !was_read) controller_failed(o.code, o.descr);
-    return;
-  }
+outcome failure_of(const poe_link &link, int code) {
+  outcome o;
+  o.code = code;
+  snprintf(o.descr, sizeof o.descr, "%s", link.err);
+  return o;
+}
+
+// A failed attempt: one failure until a reading succeeds again.
+void take_failure(controller_state &state, const outcome &o, change_record &changes) {
+  state.last = o;
+  if (!state.failed) changes.failed = true;
+  state.failed = true;
+}
+
+// A successful reading, `next`, against the state before it.
+void take_reading(controller_state &state, const controller_state &next, change_record &changes) {
   const controller_state old = state;
   state = next;
   state.read = true;
+  state.failed = false;
   state.last = outcome{};
   clock_gettime(CLOCK_MONOTONIC, &state.read_at);
-  if (!was_read) return;  // the first reading is no change
-  if (had_failed) controller_back();
+  changes.back = old.failed;
+  if (!old.read) return;  // the first reading is no change
   for (int p = 0; p < board_table[state.board].ports; ++p) {
-    if (old.status[p] != state.status[p]) port_changed(p, old.status[p], state.status[p]);
-    if (state.have_modes && old.modes[p] != state.modes[p]) port_mode_changed(p);
+    const uint16_t bit = static_cast<uint16_t>(1u << p);
+    if (shown_differently(old.status[p], state.status[p])) {
+      changes.status_changed |= bit;
+      changes.old_status[p] = old.status[p];
+    }
+    if (old.modes[p] != mode_unknown && state.modes[p] != mode_unknown &&
+        old.modes[p] != state.modes[p])
+      changes.mode_changed |= bit;
   }
-}
-
-// Reads into a copy and takes it: the sequence s has done its own steps.
-outcome read_and_take(controller_state &state, session &s) {
-  controller_state next = state;
-  read_all(s, next);
-  const outcome o = s.result();
-  take(state, next, o);
-  return o;
 }
 
 }  // namespace
 
-outcome refresh(controller_state &state) {
-  session s(board_table[state.board]);
-  return read_and_take(state, s);
+controller_state::controller_state() { memset(modes, mode_unknown, sizeof modes); }
+
+sequence_result run_sequence(controller_state &state, poe_link &link, const sequence_request &r) {
+  const board_row &row = board_table[state.board];
+  sequence_result res;
+  controller_state next = state;
+  int code = 0;
+  if (r.kind == sequence_kind::set) {
+    code = set_port_mode(link, row, r.port, r.mode);
+    res.set_sent = code == 0;
+    next.modes[r.port] = code == 0 ? static_cast<uint8_t>(r.mode) : mode_unknown;
+  } else if (r.kind == sequence_kind::apply) {
+    code = apply_uci_modes(link, row, default_modes_key, res.applied, res.sent);
+    for (int p = 0; p < row.ports; ++p)
+      if (res.applied[p] < mode_count) next.modes[p] = res.applied[p];
+  }
+  if (code != 0) res.o = failure_of(link, code);
+  // Whatever the request did, the state follows the controller.
+  const int read_code = read_all(link, row, next);
+  if (read_code != 0) {
+    const outcome failed = failure_of(link, read_code);
+    if (res.o.code == 0) res.o = failed;
+    take_failure(state, failed, res.changes);
+  } else {
+    take_reading(state, next, res.changes);
+  }
+  return res;
 }
 
-outcome set_port(controller_state &state, int port, int mode) {
-  session s(board_table[state.board]);
-  if (s.code() == 0) s.step(set_port_mode(s.link(), s.row(), port, mode));
-  if (s.code() != 0) return s.result();
-  return read_and_take(state, s);
+sequence_result not_begun(controller_state &state, const outcome &o) {
+  sequence_result res;
+  res.o = o;
+  if (o.code != err_busy)
+    take_failure(state, o, res.changes);
+  else if (!state.read && !state.failed)
+    state.last = o;  // nothing read yet: info tells why
+  return res;
 }
 
-outcome apply_stored(controller_state &state, const char *key, uint8_t *modes, int &sent) {
-  session s(board_table[state.board]);
-  sent = 0;
-  if (s.code() == 0) s.step(apply_uci_modes(s.link(), s.row(), key, modes, sent));
-  if (s.code() != 0) return s.result();
-  return read_and_take(state, s);
+bool find_board(controller_state &state, change_record &changes) {
+  if (state.board != no_board) return true;
+  state.board = detect_board(no_board);
+  changes.board_found = state.board != no_board;
+  return changes.board_found;
 }
 
 long age_seconds(const controller_state &state) {

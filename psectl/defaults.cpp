@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "boards.h"
+#include "errors.h"
 #include "options.h"
 #include "result.h"
 
@@ -27,7 +28,7 @@ void fill_defaults() {
     board -= 1;
   } else if (!opt_set[id_board]) {
     set_default("board", to_dec(detect_board(no_board)).s);
-    if (board == no_board) fail(100, "%s", "Unsupported PoE device !");
+    if (board == no_board) fail(err_unsupported, "%s", unsupported_text);
   }
   const board_row &row = board_table[board];
   if (poe_proto == 0) set_default("poe_proto", to_dec(row.protocol).s);

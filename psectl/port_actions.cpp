@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "actions.h"
+#include "errors.h"
 #include "options.h"
 #include "ports.h"
+#include "protocols.h"
 #include "result.h"
 #include "uci_modes.h"
 
@@ -36,7 +38,7 @@ void print_status_item(uint16_t word) {
 void get_poe() {
   const board_row &row = current_board();
   open_object();
-  if (poe_proto <= 3) {
+  if (protocol_of(poe_proto).lists_modes) {
     check(read_port_cfg(controller, row, port_cfg));
     print_port_cfg(port_cfg, row.ports);
   }
@@ -52,8 +54,8 @@ void get_poe() {
 
 void set_poe() {
   const board_row &row = current_board();
-  if (port < 0 || port >= row.ports) fail(-20, "port value must be 0..%d", row.ports - 1);
-  if (val < 0 || val > 2) fail(-20, "%s", "PoE value must be 0..2");
+  if (port < 0 || port >= row.ports) fail(err_value, "port value must be 0..%d", row.ports - 1);
+  if (val < 0 || val >= mode_count) fail(err_value, "%s", "PoE value must be 0..2");
   check(set_port_mode(controller, row, port, val));
   open_object();
   fputs("  status: \"ok\"\n", stdout);

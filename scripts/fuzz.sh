@@ -11,7 +11,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 declare -A max_len=([key_hash]=256 [plural]=1024 [plural_program]=1024 [archive]=4096 [po_reader]=4096
-                    [mo_reader]=4096 [raw_hex]=80)
+                    [mo_reader]=4096 [raw_hex]=80 [poed_args]=512)
 status=0
 for target in build/fuzz/fuzz/fuzz_*; do
   name="${target##*/fuzz_}"

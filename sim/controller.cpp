@@ -8,6 +8,7 @@
 #include "boards.h"
 #include "crc8.h"
 #include "ports.h"
+#include "protocols.h"
 #include "readings.h"
 #include "real_libc.h"
 
@@ -60,9 +61,9 @@ long port_mode(const settings &conf, const settings &state, int port) {
 
 uint16_t status_word(long mode) {
   switch (mode) {
-    case 1:
+    case mode_on:
       return status_on;
-    case 2:
+    case mode_auto:
       return status_auto;
     default:
       return status_off;
@@ -72,7 +73,7 @@ uint16_t status_word(long mode) {
 uint16_t config_word(const settings &conf, const settings &state, const board &b) {
   unsigned word = 0;
   for (int p = 0; p < b.ports; ++p) {
-    int field = b.proto == 2 ? p : b.ports - 1 - p;
+    const int field = protocol_of(b.proto).fields == mode_fields::port_order ? p : b.ports - 1 - p;
     if (field < 4) word |= (static_cast<unsigned>(port_mode(conf, state, p)) & 0xF) << (4 * field);
   }
   return static_cast<uint16_t>(word);
@@ -167,7 +168,7 @@ transfer_outcome answer_transfer(const settings &conf, settings &state, const ui
   const board b = board_of(conf);
   uint16_t d = command_data(conf, state, b, cmd, frame[1], frame[2], fault.empty());
   conf.bytes("answer_head", rx, 4);  // bytes 0-3 carry nothing
-  rx[4] = (b.proto == 3 || b.proto == 4) ? 0xFF : frame[3];
+  rx[4] = protocol_of(b.proto).crc_echo_ff ? 0xFF : frame[3];
   rx[5] = cmd;
   rx[6] = static_cast<uint8_t>(d >> 8);
   rx[7] = static_cast<uint8_t>(d);

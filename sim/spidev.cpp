@@ -168,9 +168,11 @@ bool is_device_path(const char *path) {
 }
 
 int open_device(const char *path, int flags) {
-  if (settings(in_root("sim.conf").c_str()).lists("unopenable", path)) {
-    start_line().add("open path=%s result=-1 errno=%d", path, ENOENT).write();
-    errno = ENOENT;
+  const settings conf(in_root("sim.conf").c_str());
+  if (conf.lists("unopenable", path)) {
+    const int err = static_cast<int>(conf.number("unopenable.errno", ENOENT));
+    start_line().add("open path=%s result=-1 errno=%d", path, err).write();
+    errno = err;
     return -1;
   }
   // A file of the root's own stands in for the device node, so that a lock

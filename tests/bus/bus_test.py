@@ -73,22 +73,33 @@ class Bus:
     """A private bus from bus-env.sh, for one board of the simulator."""
 
     def __init__(self, name, board, sim_conf='', board_name=None, network=NETWORK, rpcd_config='',
-                 interval=1, poe_extra='', env=None, prepare=None):
+                 interval=1, poe_extra='', env=None, prepare=None, ping=None, poe=None):
+        """ping: the checks' ping is a stand-in that answers as DIR/ping.mode says ('ok', 'fail'
+        or 'hang'); poe: the settings file whole, instead of the interval and poe_extra."""
         self.dir = WORK / name
+        self.env = {**os.environ, **(env or {})}
         shutil.rmtree(self.dir, ignore_errors=True)
         (self.dir / 'sim/tmp/sysinfo').mkdir(parents=True)
         (self.dir / 'sim/etc/config').mkdir(parents=True)
-        self.set_board(board_name or BOARDS[board])
+        if board_name != '':
+            self.set_board(board_name or BOARDS[board])
         self.set_sim(f'board={board}\n{sim_conf}')
         if network is not None:
             (self.dir / 'sim/etc/config/network').write_text(network)
         (self.dir / 'rpcd.config').write_text(rpcd_config)
         (self.dir / 'sim/etc/config/poe').write_text(
-            f"config daemon\n\toption interval '{interval}'\n\n{poe_extra}")
+            poe if poe is not None else f"config daemon\n\toption interval '{interval}'\n\n{poe_extra}")
+        if ping is not None:
+            (self.dir / 'bin').mkdir()
+            (self.dir / 'bin/ping').write_text(
+                '#!/bin/sh\n'
+                f'case $(cat {self.dir}/ping.mode) in ok) exit 0 ;; hang) exec sleep 600 ;; *) exit 1 ;; esac\n')
+            (self.dir / 'bin/ping').chmod(0o755)
+            self.set_ping(ping)
+            self.env['PATH'] = f"{self.dir / 'bin'}:{self.env['PATH']}"
         if prepare:
             prepare(self.dir)
-        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60,
-                                 env={**os.environ, **(env or {})})
+        started = subprocess.run(['bash', str(BUS_ENV), 'start', str(self.dir)], timeout=60, env=self.env)
         if started.returncode == 77:
             raise unittest.SkipTest('no private bus here (see bus-env.sh)')
         if started.returncode != 0:
@@ -96,6 +107,16 @@ class Bus:
 
     def stop(self):
         subprocess.run(['bash', str(BUS_ENV), 'stop', str(self.dir)], timeout=60, check=True)
+
+    def set_ping(self, mode):
+        (self.dir / 'ping.mode').write_text(mode)
+
+    def sanitizer_reports(self):
+        """What a sanitizer said in poed's output (an instrumented poed)."""
+        path = self.dir / 'poed.log'
+        text = path.read_text(errors='replace') if path.exists() else ''
+        return [line for line in text.splitlines()
+                if 'Sanitizer' in line or 'runtime error:' in line]
 
     def set_board(self, name):
         (self.dir / 'sim/tmp/sysinfo/board_name').write_text(name + '\n')
@@ -163,11 +184,17 @@ class Bus:
 
     def kill(self, name, sig='TERM'):
         """Ends one daemon (ubusd, rpcd or poed), as a crash or procd's stop would."""
-        subprocess.run(['bash', str(BUS_ENV), 'kill', str(self.dir), name, sig], timeout=60, check=True)
+        subprocess.run(['bash', str(BUS_ENV), 'kill', str(self.dir), name, sig], timeout=60, check=True,
+                       env=self.env)
 
-    def launch(self, name):
-        """Starts one daemon again, as procd would; returns once it answers."""
-        subprocess.run(['bash', str(BUS_ENV), 'launch', str(self.dir), name], timeout=60, check=True)
+    def launch(self, name, wait=True):
+        """Starts one daemon again, as procd would; returns once it answers (or at once, with the
+        starting process, when not waiting)."""
+        command = ['bash', str(BUS_ENV), 'launch', str(self.dir), name]
+        if not wait:
+            return subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(command, timeout=60, check=True, env=self.env)
+        return None
 
     def subscribe(self):
         """A real subscriber of poe (ubus subscribe): its notifications, as a list filled live."""
@@ -211,6 +238,7 @@ class BusTest(unittest.TestCase):
     def start(self, name, board, **kwargs):
         """A bus for this test, stopped at its end."""
         bus = Bus(f'{type(self).__name__.lower()}-{name}', board, **kwargs)
+        self.addCleanup(lambda: self.assertEqual(bus.sanitizer_reports(), []))
         self.addCleanup(bus.stop)
         return bus
 
@@ -378,6 +406,80 @@ class Faults(BusTest):
                 self.assertAnswer(bus.call(method, args), NOT_SUPPORTED, reason)
         self.assertEqual(bus.frames(), [])
 
+    TRUE_STATE = {'firmware': '2.05', 'voltage': 53.1, 'temperature': 39,
+                  'ports': ports(['auto'] * 4, ['auto'] * 4)}
+    FROM_THE_START = [
+        # what, the bus's settings, info's status and answer while it lasts, what clears it
+        ('device missing', {'sim_conf': 'unopenable=/dev/spidev0.2\n'}, NOT_FOUND,
+         {'error': -1, 'err_descr': "Can't open device /dev/spidev0.2"}, 'sim'),
+        ('device unopenable', {'sim_conf': 'unopenable=/dev/spidev0.2\nunopenable.errno=13\n'}, NOT_FOUND,
+         {'error': -1, 'err_descr': "Can't open device /dev/spidev0.2"}, 'sim'),
+        ('controller answering garbage', {'sim_conf': 'fault.all=ff\n'}, SYSTEM_ERROR,
+         {'error': -102, 'err_descr': 'Cmd num error!: 0xff vs 0x41'}, 'sim'),
+        ('controller answering another command', {'sim_conf': 'fault.all=cmd_echo\n'}, SYSTEM_ERROR,
+         {'error': -102, 'err_descr': 'Cmd num error!: 0x40 vs 0x41'}, 'sim'),
+        ('unknown board', {'board_name': 'tplink,archer-c7'}, NOT_SUPPORTED,
+         {'error': 100, 'err_descr': 'Unsupported PoE device !'}, 'board'),
+        ('no board-name file', {'board_name': ''}, NOT_SUPPORTED,
+         {'error': 100, 'err_descr': 'Unsupported PoE device !'}, 'board'),
+    ]
+
+    def test_faults_present_from_the_start(self):
+        """poed is up and on the bus whatever it finds; a subscriber is told the failure once, and
+        its end once."""
+        for what, settings, status, answer, clearing in self.FROM_THE_START:
+            with self.subTest(what):
+                bus = self.start(what.split()[-1], 1, **settings)
+                self.assertAnswer(bus.call('info'), status, answer)
+                seen = self.subscriber(bus)
+                time.sleep(2.5)  # two readings more
+                failed = {'controller': {'state': 'failed', **answer}}
+                self.assertEqual(seen, [failed])
+                if clearing == 'sim':
+                    bus.set_sim('board=1\n')
+                else:
+                    bus.set_board(BOARDS[1])
+                self.assertTrue(bus.wait_for(lambda: len(seen) >= 2))
+                time.sleep(1.5)
+                self.assertEqual(seen, [failed, {'controller': {'state': 'ok'}}])
+                self.assertAnswer(bus.info(), OK, self.TRUE_STATE)
+                self.assertEqual([line for line in bus.log_lines() if line.startswith('controller')], [
+                    f"controller failed: {answer['err_descr']} (error {answer['error']})",
+                    'controller answers again'])
+
+    def test_configuration_store_unreadable_from_the_start(self):
+        """The store is read only by apply and recovery: nothing is told, the controller is read."""
+        for what, settings, apply_answer in [
+            ('network', {'network': None}, (NOT_FOUND, {'error': -22, 'err_descr': "Can't load UCI->network"})),
+            ('poe', {'poe': "config daemon\n\toption interval '1\n"}, (OK, None)),
+        ]:
+            with self.subTest(what):
+                bus = self.start(f'store-{what}', 1, **settings)
+                seen = self.subscriber(bus)
+                self.assertAnswer(bus.info(), OK, self.TRUE_STATE)
+                time.sleep(2.5)
+                self.assertEqual(seen, [])
+                got = bus.call('apply')
+                self.assertEqual(got[0], apply_answer[0])
+                if apply_answer[1]:
+                    self.assertEqual(got[1], apply_answer[1])
+                settings_lines = [line for line in bus.log_lines() if 'settings' in line]
+                self.assertEqual(settings_lines, ["the settings (poe) can't be read: the defaults apply"]
+                                 if what == 'poe' else [])
+
+    def test_failed_calls_leave_the_state_as_the_controller_has_it(self):
+        """Without periodic readings, info shows what a call that failed part-way changed."""
+        two_sections = "config sandrel\n\toption port0 '0'\n\nconfig sandrel\n\toption port1 'x'\n"
+        bus = self.start('partial', 1, interval=0, network=two_sections)
+        self.assertAnswer(bus.call('apply'), PARSE_ERROR,
+                          {'error': -23, 'err_descr': "PoE port1 has wrong value 'x'. Must be 0..2 !"})
+        self.assertEqual(bus.info()[1]['ports'][0], {'port': 0, 'mode': 'off', 'status': 'off'})
+        # The controller takes the mode but confirms another.
+        bus.set_sim('board=1\ndata.44=0x0300\n')
+        self.assertAnswer(bus.call('set', {'port': 3, 'mode': 'off'}), SYSTEM_ERROR,
+                          {'error': -21, 'err_descr': 'ansv must be 0x100 but it 0x300'})
+        self.assertEqual(bus.info()[1]['ports'][3], {'port': 3, 'mode': 'off', 'status': 'off'})
+
     def test_device_kept_at_poed_s_start(self):
         """With nothing read yet, info says the device is busy; poed reads it once it is free."""
         held = []
@@ -426,6 +528,17 @@ class Events(BusTest):
         time.sleep(1.5)
         self.assertEqual(seen[2:], [{'port': {'port': 0, 'old': 'auto', 'new': 'off'}}])
 
+    def test_a_status_that_shows_the_same_is_no_change(self):
+        bus = self.start('noise', 1, sim_conf='modes=2,2,0,2\n')
+        seen = self.subscriber(bus)
+        bus.set_sim('board=1\nmodes=2,2,0,2\nstatus.11=0x8005\n')  # off, with other bits
+        time.sleep(2.5)
+        self.assertEqual(seen, [])
+        bus.set_sim('board=1\nmodes=2,2,0,2\nstatus.11=0x800F\n')
+        self.assertTrue(bus.wait_for(lambda: seen))
+        self.assertEqual(seen, [{'port': {'port': 2, 'old': 'off', 'new': 'on'}}])
+        self.assertEqual([line for line in bus.log_lines() if line.startswith('port')], ['port 2: off -> on'])
+
     def test_controller_failure_and_recovery(self):
         bus = self.start('failure', 1)
         seen = self.subscriber(bus)
@@ -466,6 +579,115 @@ class Events(BusTest):
                                                           ['on', 'auto', 'off', 'auto'])})
         time.sleep(2.5)  # two readings more
         self.assertEqual(seen, [])
+
+
+class Busy(BusTest):
+    """Another program keeps the device: nobody on the bus waits for it but the calls that need
+    it, each for its own time."""
+
+    BUSY = {'error': -3, 'err_descr': 'Device /dev/spidev0.2 is busy: another program keeps it'}
+
+    def hold(self, bus):
+        """The device's lock, taken as psectl or another program takes it."""
+        held = open(bus.dir / 'sim/device.dev.spidev0.2', 'w')
+        fcntl.flock(held, fcntl.LOCK_EX)
+        self.addCleanup(held.close)
+        return held
+
+    def call_in_background(self, bus, method, args):
+        answers = []
+        thread = threading.Thread(target=lambda: answers.append(bus.call(method, args)))
+        thread.start()
+        self.addCleanup(thread.join, 60)
+        return thread, answers
+
+    def test_info_is_answered_while_a_set_waits_for_the_device(self):
+        bus = self.start('held', 1, interval=1)
+        self.assertEqual(bus.info()[0], OK)
+        held = self.hold(bus)
+        waiting, answers = self.call_in_background(bus, 'set', {'port': 2, 'mode': 'off'})
+        time.sleep(0.5)
+        for _ in range(3):
+            status, answer = bus.call('info', wait=2)
+            self.assertEqual((status, answer['ports'][2]['mode']), (OK, 'auto'))
+            self.assertTrue(waiting.is_alive(), 'the set ended while the device was kept')
+            time.sleep(1)
+        # The periodic readings were skipped: the state grows old.
+        self.assertGreaterEqual(bus.call('info')[1]['age'], 3)
+        held.close()
+        waiting.join(30)
+        self.assertEqual(answers[0][0], OK)
+        self.assertEqual(answers[0][1]['ports'][2], {'port': 2, 'mode': 'off', 'status': 'off'})
+        self.assertEqual(bus.call('info')[1]['age'], 0)
+
+    def test_each_waiting_call_has_its_own_time(self):
+        """Three sets asked for 1.5 s apart while the device stays kept: each ends with its own
+        time-out, long before the last would under waits one after another (15 s)."""
+        bus = self.start('queue', 1, interval=0)
+        held = self.hold(bus)
+        calls = []
+        for port in range(3):
+            calls.append(self.call_in_background(bus, 'set', {'port': port, 'mode': 'off'}))
+            time.sleep(1.5)
+        deadline = time.monotonic() + 9
+        for thread, _ in calls:
+            thread.join(max(0, deadline - time.monotonic()))
+        held.close()  # past here, a call still waiting would get the device
+        for thread, answers in calls:
+            thread.join(30)
+            self.assertEqual(answers, [(TIMEOUT, self.BUSY)])
+        self.assertEqual([f for f in bus.frames() if f.startswith(SET_MODE)], [])
+
+
+class Restarts(BusTest):
+    """The bus's daemon ended and started again, as procd does: poed stays, publishes `poe` again,
+    and nothing a subscriber relies on is lost."""
+
+    def test_the_bus_ends_and_comes_back(self):
+        for sig in ('TERM', 'KILL'):
+            with self.subTest(sig):
+                bus = self.start(f'ubusd-{sig.lower()}', 1)
+                pid = bus.poed_pid()
+                before = self.subscriber(bus)
+                self.assertEqual(bus.call('set', {'port': 2, 'mode': 'off'})[0], OK)
+                self.assertTrue(bus.wait_for(lambda: before))
+                bus.kill('ubusd', sig)
+                bus.kill('rpcd')  # it ends with the bus
+                # A device is plugged into port 0 while the bus is away; poed reads it.
+                bus.set_sim('board=1\nstatus.13=0x800F\n')
+                self.assertTrue(bus.wait_for(lambda: 'port 0: auto -> on' in bus.log_lines()))
+                bus.launch('ubusd')
+                bus.launch('rpcd')
+                self.assertTrue(bus.wait_for(bus.on_bus))
+                self.assertEqual(bus.poed_pid(), pid)
+                self.assertAnswer(bus.info(), OK, {'firmware': '2.05', 'voltage': 53.1, 'temperature': 39,
+                                                   'ports': ports(['auto', 'auto', 'off', 'auto'],
+                                                                  ['on', 'auto', 'off', 'auto'])})
+                seen = self.subscriber(bus)
+                # What changed while the bus was away, told to the first subscriber once it is
+                # back (the set was told before); then the changes as they come.
+                self.assertTrue(bus.wait_for(lambda: seen))
+                bus.set_sim('board=1\nstatus.13=0x800F\nstatus.12=0x800A\n')
+                self.assertTrue(bus.wait_for(lambda: len(seen) >= 2))
+                time.sleep(1.5)
+                self.assertEqual(seen, [{'port': {'port': 0, 'old': 'auto', 'new': 'on'}},
+                                        {'port': {'port': 1, 'old': 'auto', 'new': 'short'}}])
+                self.assertEqual([line for line in bus.log_lines() if 'bus' in line], [
+                    'the bus went away: connecting again every second', 'on the bus again: poe published'])
+
+    def test_no_bus_yet_when_poed_starts(self):
+        bus = self.start('late', 1)
+        for name in ('poed', 'ubusd', 'rpcd'):
+            bus.kill(name)
+        starting = bus.launch('poed', wait=False)
+        time.sleep(2)
+        bus.launch('ubusd')
+        bus.launch('rpcd')
+        self.assertEqual(starting.wait(timeout=30), 0)
+        self.assertEqual(bus.info()[0], OK)
+        log = bus.log_lines()
+        self.assertEqual([line for line in log[log.index('no bus yet: connecting every second'):] if 'bus' in line],
+                         ['no bus yet: connecting every second', 'on the bus again: poe published'])
 
 
 class Load(BusTest):
@@ -621,15 +843,27 @@ class Recovery(BusTest):
         self.assertEqual(bus.poed_pid(), pid)
 
     def test_no_reload_or_exit_leaves_a_port_off(self):
-        bus, seen = self.start_watching('cut', self.SETTINGS.replace("off_time '1'", "off_time '60'"))
+        """A reload that changes the port's settings, or the end of poed, in the middle of a power
+        cut switches the port back on first and tells so."""
+        long_cut = self.SETTINGS.replace("off_time '1'", "off_time '60'")
+        bus, seen = self.start_watching('cut', long_cut)
         self.link('down')
+        conf = bus.dir / 'sim/etc/config/poe'
         for stop in (signal.SIGHUP, signal.SIGTERM):
             with self.subTest(stop=stop):
                 cuts = self.steps(seen).count('off')
                 self.assertTrue(bus.wait_for(lambda: self.steps(seen).count('off') > cuts, seconds=20))
+                # A reload that changes nothing of the port goes on with the cut.
+                os.kill(bus.poed_pid(), signal.SIGHUP)
+                time.sleep(1.5)
+                self.assertEqual(self.cycle_frames(bus)[-1:], [self.OFF])
+                if stop == signal.SIGHUP:
+                    conf.write_text(conf.read_text().replace("off_time '60'", "off_time '59'"))
                 os.kill(bus.poed_pid(), stop)
-                # Back on long before the minute of the cut is over.
+                # Back on long before the minute of the cut is over, and told.
                 self.assertTrue(bus.wait_for(lambda: self.cycle_frames(bus)[-1:] == [self.BACK], seconds=10))
+                self.assertTrue(bus.wait_for(lambda: self.steps(seen)[-1:] == ['on']))
+                self.assertEqual([n['recovery']['state'] for n in seen if 'recovery' in n][-1], 'ok')
         self.assertEqual(self.cycle_frames(bus), [self.OFF, self.BACK] * 2)
 
     def test_a_port_set_off_is_never_cycled(self):
@@ -641,6 +875,112 @@ class Recovery(BusTest):
         self.assertEqual(self.cycle_frames(bus), [self.OFF])  # the set's own frame
         self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'ok')
 
+
+
+def recovery_section(port=1, host='camera.lan', **values):
+    """A `recovery` section of the poe package: every check quick unless `values` say otherwise."""
+    settings = {'check_interval': 1, 'failures': 2, 'off_time': 1, 'holdoff': 1, 'max_cycles': 2,
+                'timeout': 1, **values}
+    lines = [f"config recovery\n\toption port '{port}'\n\toption host '{host}'\n"]
+    lines += [f"\toption {name} '{value}'\n" for name, value in settings.items()]
+    return ''.join(lines) + '\n'
+
+
+class Cycles(BusTest):
+    """Recovery where it used to go wrong, with a stand-in of ping that answers, fails or hangs as
+    the test says: the power cut that fails, modes changed by hand in a cycle, a check that never
+    ends, the service's reload in a cycle, the settings' host names."""
+
+    OFF, BACK, ON = '440300', '440302', '440301'  # port 1 of the 4-port board: off, auto, on
+
+    def watch(self, name, ping='fail', sim_conf='', **values):
+        bus = self.start(name, 1, ping=ping, sim_conf=sim_conf, poe_extra=recovery_section(**values),
+                         network="config sandrel 'poe'\n\toption port1 '2'\n")
+        return bus, self.subscriber(bus)
+
+    @staticmethod
+    def steps(seen):
+        return [n['recovery']['step'] for n in seen if 'recovery' in n]
+
+    @staticmethod
+    def frames(bus):
+        return [f[:6] for f in bus.frames() if f.startswith('4403')]
+
+    @staticmethod
+    def recovery(bus):
+        entry = bus.call('info')[1]['ports'][1]
+        return entry.get('mode'), entry['recovery']['state'], entry['recovery']['cycles']
+
+    def by_hand(self, bus, mode):
+        """psectl sets port 1 beside poed, as someone at the router's shell would."""
+        out = subprocess.run([str(bus.dir / 'psectl'), '-action', 'set_poe', '-port', '1', '-val', str(mode)],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(out.returncode, 0, out.stderr)
+
+    def test_a_power_cut_that_fails_is_told_and_given_up(self):
+        # The controller never takes a set-mode command: no cut ever happens.
+        bus, seen = self.watch('cutfails', sim_conf='fault.44=data_crc\n')
+        self.assertTrue(bus.wait_for(lambda: 'gave_up' in self.steps(seen), seconds=30))
+        attempts = len(self.frames(bus))
+        time.sleep(3)
+        self.assertEqual(self.steps(seen), ['off_failed', 'off_failed', 'gave_up'])
+        self.assertEqual(len(self.frames(bus)), attempts, 'tried again after giving up')
+        self.assertEqual(attempts, 2 * 11)  # two cuts, each with every retry of the exchange
+        failed = [line for line in bus.log_lines() if 'the power cut failed' in line]
+        self.assertEqual(failed[0], 'port 1: the device at camera.lan does not answer, and the power cut '
+                         "failed: Rx CRC error!: 0xfa vs 0xfb, 0xfb (error -101); checking it again in 1 s")
+        self.assertEqual(len(failed), 2)
+        self.assertEqual(self.recovery(bus), ('auto', 'gave_up', 2))
+
+    def test_a_mode_set_by_hand_during_the_cut_ends_the_cycle(self):
+        bus, seen = self.watch('handcut', off_time=4)
+        self.assertTrue(bus.wait_for(lambda: 'off' in self.steps(seen), seconds=20))
+        self.by_hand(bus, 1)
+        bus.set_ping('ok')
+        self.assertTrue(bus.wait_for(lambda: self.steps(seen)[-1:] == ['ok']))
+        time.sleep(5)  # past the end of the cut
+        self.assertEqual(self.frames(bus), [self.OFF, self.ON])  # the cut and the hand's set only
+        self.assertEqual(self.recovery(bus), ('on', 'ok', 0))
+        self.assertIn('port 1: set by hand: the cycle ends', bus.log_lines())
+
+    def test_a_mode_set_by_hand_during_the_holdoff_starts_the_count_afresh(self):
+        bus, seen = self.watch('handholdoff', holdoff=30, max_cycles=3)
+        self.assertTrue(bus.wait_for(lambda: 'on' in self.steps(seen), seconds=20))
+        self.by_hand(bus, 1)
+        self.assertTrue(bus.wait_for(lambda: self.steps(seen)[-1:] == ['ok']))
+        self.assertEqual(self.recovery(bus)[1:], ('ok', 0))
+        # Still no answer: the next cycle is the first of a new count.
+        self.assertTrue(bus.wait_for(lambda: self.steps(seen).count('off') == 2, seconds=20))
+        cuts = [line for line in bus.log_lines() if 'power off for' in line]
+        self.assertEqual([line[-14:] for line in cuts], ['(cycle 1 of 3)'] * 2)
+
+    def test_a_check_that_never_ends_is_ended(self):
+        # A name whose resolution hangs: ping never returns by itself.
+        bus, seen = self.watch('hang', ping='hang')
+        self.assertTrue(bus.wait_for(lambda: 'off' in self.steps(seen), seconds=20))
+        self.assertEqual(self.frames(bus)[:1], [self.OFF])
+
+    def test_the_service_reload_keeps_the_count(self):
+        """What a commit of `network` makes the service do: SIGHUP, then apply."""
+        bus, seen = self.watch('reload', holdoff=4, max_cycles=3)
+        self.assertTrue(bus.wait_for(lambda: 'on' in self.steps(seen), seconds=20))
+        os.kill(bus.poed_pid(), signal.SIGHUP)
+        self.assertEqual(bus.call('apply')[0], OK)
+        self.assertEqual(self.recovery(bus), ('auto', 'cycling', 1))
+        self.assertTrue(bus.wait_for(lambda: self.steps(seen).count('off') == 2, seconds=20))
+        cuts = [line for line in bus.log_lines() if 'power off for' in line]
+        self.assertEqual([line[-14:] for line in cuts], ['(cycle 1 of 3)', '(cycle 2 of 3)'])
+
+    def test_host_names_up_to_the_longest_a_name_can_be(self):
+        longest = '.'.join(['a' * 63, 'b' * 63, 'c' * 63, 'd' * 61])
+        hosts = {0: longest, 1: 'cam-' + 'x' * 50 + '.floor2.example.lan', 2: longest + 'd', 3: '-camera'}
+        settings = ''.join(recovery_section(port, host) for port, host in hosts.items())
+        bus = self.start('hosts', 1, ping='ok', poe_extra=settings)
+        watched = ['recovery' in entry for entry in bus.call('info')[1]['ports']]
+        self.assertEqual(watched, [True, True, False, False])
+        refused = [line for line in bus.log_lines() if 'neither an address nor a host name' in line]
+        self.assertEqual(refused, [f"host '{hosts[2]}' is neither an address nor a host name",
+                                   "host '-camera' is neither an address nor a host name"])
 
 
 PASSWORD = 'secret'

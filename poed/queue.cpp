@@ -1,0 +1,135 @@
+#include "queue.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+
+extern "C" {
+#include <libubox/uloop.h>
+}
+
+#include "errors.h"
+
+namespace {
+
+controller_state state;
+changes_hook publish = nullptr;
+LIST_HEAD(jobs);
+bool running = false;  // a sequence or its hooks are under way: no new start from within
+
+// The device of the job at the head, opened once and kept while it waits
+// for the lock.
+poe_link link;
+
+uloop_timeout retry{};
+
+long ms_until(const timespec &t) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (t.tv_sec - now.tv_sec) * 1000 + (t.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+void close_device() {
+  if (link.fd >= 0) close(link.fd);
+  link = poe_link{};
+}
+
+outcome failure(int code, const char *descr) {
+  outcome o;
+  o.code = code;
+  snprintf(o.descr, sizeof o.descr, "%s", descr);
+  return o;
+}
+
+void finish(job &j, const sequence_result &result) {
+  list_del(&j.list);
+  j.queued = false;
+  publish(j, result);
+  if (j.done != nullptr) j.done(j, result);
+}
+
+// The head job, as far as it gets now: finished, or left to wait for the
+// lock with the timer set. Returns whether it finished.
+bool advance(job &j) {
+  sequence_result result;
+  change_record found;
+  if (!find_board(state, found)) {
+    finish(j, not_begun(state, failure(err_unsupported, unsupported_text)));
+    return true;
+  }
+  const board_row &row = board_table[state.board];
+  if (link.fd < 0) {
+    link.fd = open(row.device, O_RDONLY | O_CLOEXEC);
+    if (link.fd < 0) {
+      poe_fail(link, err_open, "Can't open device %s", row.device);
+      result = not_begun(state, failure(err_open, link.err));
+      result.changes.board_found = found.board_found;
+      close_device();
+      finish(j, result);
+      return true;
+    }
+    link.proto = row.protocol;
+  }
+  if (poe_try_lock(link, row.device) != 0) {
+    if (j.waits && ms_until(j.deadline) > 0) {
+      uloop_timeout_set(&retry, lock_step_ms);
+      return false;
+    }
+    result = not_begun(state, failure(err_busy, link.err));
+  } else {
+    result = run_sequence(state, link, j.request);
+  }
+  result.changes.board_found = result.changes.board_found || found.board_found;
+  close_device();
+  finish(j, result);
+  return true;
+}
+
+void run_queue() {
+  if (running) return;
+  running = true;
+  while (!list_empty(&jobs) && advance(*list_first_entry(&jobs, job, list))) {
+  }
+  running = false;
+}
+
+void on_retry(uloop_timeout *) { run_queue(); }
+
+}  // namespace
+
+void queue_init(changes_hook hook) {
+  publish = hook;
+  retry.cb = on_retry;
+}
+
+void submit(job &j) {
+  if (j.queued) return;
+  if (!j.waits && !list_empty(&jobs)) return;
+  clock_gettime(CLOCK_MONOTONIC, &j.deadline);
+  j.deadline.tv_sec += lock_wait_ms / 1000;
+  j.queued = true;
+  list_add_tail(&j.list, &jobs);
+  // From a timer: the caller's own work comes first, and nothing runs
+  // from within a sequence's hooks.
+  uloop_timeout_set(&retry, 0);
+}
+
+void cancel(job &j) {
+  if (!j.queued) return;
+  const bool head = &j.list == jobs.next;
+  list_del(&j.list);
+  j.queued = false;
+  if (head) {
+    close_device();
+    uloop_timeout_set(&retry, 0);
+  }
+}
+
+bool queue_busy() { return running || !list_empty(&jobs); }
+
+const controller_state &current_state() { return state; }
+
+void detect_board_at_start() {
+  change_record ignored;
+  find_board(state, ignored);
+}
