@@ -52,6 +52,7 @@ int set_port_mode(poe_link &link, const board_row &row, int port_index, int mode
   uint16_t d;
   if (const int code = poe_xfer(link, cmd_set_mode, k, mode, d)) return code;
   const int expected = k * 256 + mode;
-  if (d != expected) return poe_fail(link, err_set_echo, "ansv must be 0x%x but it 0x%x", expected, d);
+  if (d != expected)
+    return poe_fail(link, err_set_echo, "ansv must be 0x%x but it 0x%x", expected, d);
   return 0;
 }

@@ -15,9 +15,9 @@ enum class mode_fields {
 enum class reading_scale { none, protocol_2, protocol_3 };
 
 struct protocol_traits {
-  bool crc_echo_ff;         // answers a frame's CRC with 0xFF rather than echoing it
-  bool lists_modes;         // the port readings include the configured modes (0x45)
-  bool apply_reads_modes;   // applying stored modes starts from the controller's (0x45)
+  bool crc_echo_ff;        // answers a frame's CRC with 0xFF rather than echoing it
+  bool lists_modes;        // the port readings include the configured modes (0x45)
+  bool apply_reads_modes;  // applying stored modes starts from the controller's (0x45)
   mode_fields fields;
   reading_scale scale;
 };

@@ -38,7 +38,8 @@ int apply_section(poe_link &link, const board_row &row, uci_context *ctx, uci_se
     const char *text = uci_lookup_option_string(ctx, section, name);
     if (text == nullptr) continue;
     if (text[0] < '0' || text[0] > '2')
-      return poe_fail(link, err_store_value, "PoE %s has wrong value '%s'. Must be 0..2 !", name, text);
+      return poe_fail(link, err_store_value, "PoE %s has wrong value '%s'. Must be 0..2 !", name,
+                      text);
     const uint8_t mode = static_cast<uint8_t>(text[0] - '0');
     if (mode == cfg[p]) continue;
     ++sent;
@@ -60,7 +61,8 @@ int apply_uci_modes(poe_link &link, const board_row &row, const char *key, uint8
   }
 
   uci_context *ctx = uci_alloc_context();
-  if (ctx == nullptr) return poe_fail(link, err_store, "Can't alloc UCI context: %s", strerror(errno));
+  if (ctx == nullptr)
+    return poe_fail(link, err_store, "Can't alloc UCI context: %s", strerror(errno));
   uci_package *pkg = load_network(ctx);
   int code = 0;
   if (pkg == nullptr) {

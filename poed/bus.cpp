@@ -200,8 +200,8 @@ void lost(ubus_context *c) {
 }
 
 void try_connect(uloop_timeout *t) {
-  const int status = ever_connected ? ubus_reconnect(&ctx, socket_path)
-                                    : ubus_connect_ctx(&ctx, socket_path);
+  const int status =
+      ever_connected ? ubus_reconnect(&ctx, socket_path) : ubus_connect_ctx(&ctx, socket_path);
   if (status != 0) {
     if (!said_away) syslog(LOG_WARNING, "no bus yet: connecting every second");
     said_away = true;

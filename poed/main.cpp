@@ -117,8 +117,6 @@ int main(int argc, char **argv) {
   add_signal(terminate, SIGTERM, end);
   add_signal(interrupt, SIGINT, end);
   queue_init(publish);
-  reading.waits = false;
-  reading.origin = job_origin::reading;
   poll_timer.cb = poll;
 
   detect_board_at_start();

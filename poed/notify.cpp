@@ -76,7 +76,8 @@ void tell_listeners(const controller_state &state) {
   if (told_failed != state.failed) tell_controller(state);
   if (!have_told_status) return;
   for (int p = 0; p < board_table[state.board].ports; ++p)
-    if (!shown_alike(told_status[p], state.status[p])) tell_port(p, told_status[p], state.status[p]);
+    if (!shown_alike(told_status[p], state.status[p]))
+      tell_port(p, told_status[p], state.status[p]);
 }
 
 void tell_changes(const change_record &changes, const controller_state &state) {

@@ -19,7 +19,7 @@ bool running = false;  // a sequence or its hooks are under way: no new start fr
 
 // The device of the job at the head, opened once and kept while it waits
 // for the lock.
-poe_link link;
+int device_fd = -1;
 
 uloop_timeout retry{};
 
@@ -30,8 +30,8 @@ long ms_until(const timespec &t) {
 }
 
 void close_device() {
-  if (link.fd >= 0) close(link.fd);
-  link = poe_link{};
+  if (device_fd >= 0) close(device_fd);
+  device_fd = -1;
 }
 
 outcome failure(int code, const char *descr) {
@@ -58,20 +58,19 @@ bool advance(job &j) {
     return true;
   }
   const board_row &row = board_table[state.board];
-  if (link.fd < 0) {
-    link.fd = open(row.device, O_RDONLY | O_CLOEXEC);
-    if (link.fd < 0) {
-      poe_fail(link, err_open, "Can't open device %s", row.device);
-      result = not_begun(state, failure(err_open, link.err));
-      result.changes.board_found = found.board_found;
-      close_device();
-      finish(j, result);
-      return true;
-    }
-    link.proto = row.protocol;
+  poe_link link;
+  if (device_fd < 0) device_fd = open(row.device, O_RDONLY | O_CLOEXEC);
+  if (device_fd < 0) {
+    poe_fail(link, err_open, "Can't open device %s", row.device);
+    result = not_begun(state, failure(err_open, link.err));
+    result.changes.board_found = found.board_found;
+    finish(j, result);
+    return true;
   }
+  link.fd = device_fd;
+  link.proto = row.protocol;
   if (poe_try_lock(link, row.device) != 0) {
-    if (j.waits && ms_until(j.deadline) > 0) {
+    if (j.origin != job_origin::reading && ms_until(j.deadline) > 0) {
       uloop_timeout_set(&retry, lock_step_ms);
       return false;
     }
@@ -104,7 +103,7 @@ void queue_init(changes_hook hook) {
 
 void submit(job &j) {
   if (j.queued) return;
-  if (!j.waits && !list_empty(&jobs)) return;
+  if (j.origin == job_origin::reading && !list_empty(&jobs)) return;
   clock_gettime(CLOCK_MONOTONIC, &j.deadline);
   j.deadline.tv_sec += lock_wait_ms / 1000;
   j.queued = true;

@@ -13,8 +13,10 @@ extern "C" {
 
 #include "state.h"
 
-// Whose job it is: the changes it makes to its own port are no change by
-// hand when recovery makes them, and always one when a caller sets it.
+// Whose job it is. The periodic reading makes one attempt, and none while
+// other jobs wait: they read the controller anyway. The changes a job makes
+// to its own port are no change by hand when recovery makes them, and always
+// one when a caller sets it.
 enum class job_origin : uint8_t { reading, caller, recovery };
 
 struct job;
@@ -24,7 +26,6 @@ struct job {
   list_head list{};
   sequence_request request;
   job_origin origin = job_origin::reading;
-  bool waits = true;  // false: one attempt, none while others wait (the periodic reading)
   bool queued = false;
   timespec deadline{};  // CLOCK_MONOTONIC
   job_done done = nullptr;
@@ -35,10 +36,9 @@ struct job {
 using changes_hook = void (*)(const job &j, const sequence_result &result);
 void queue_init(changes_hook hook);
 
-// Appends the job (its `request`, `origin`, `waits` and `done` filled in);
-// it must stay alive until `done` has been called or it is cancelled. A
-// job that is queued already stays where it is. A job that does not wait is
-// dropped when other jobs are queued: they read the controller anyway.
+// Appends the job (its `request`, `origin` and `done` filled in); it must
+// stay alive until `done` has been called or it is cancelled. A job that is
+// queued already stays where it is.
 void submit(job &j);
 
 // Takes the job out of the queue without calling `done`.

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,9 +29,7 @@ constexpr const char *state_names[] = {"ok", "failing", "cycling", "gave_up"};
 // device's time to start.
 enum class cycle_step { none, cutting, off, switching_on, starting };
 
-// The longest wait a timer takes (its milliseconds fit an int), and the
-// longest pause between attempts to switch the power back on.
-constexpr long long max_wait_s = INT_MAX / 1000;
+// The longest pause between attempts to switch the power back on.
 constexpr int max_retry_s = 60;
 
 struct watched_port {
@@ -42,8 +39,8 @@ struct watched_port {
   int failed = 0;  // checks failed in a row
   int cycles = 0;  // cycles in a row without an answer
   cycle_step step = cycle_step::none;
-  int restore_mode = mode_auto;
-  int retry_s = 1;        // the pause before the next attempt at the power back
+  int restore_mode = 0;   // the mode the power comes back in
+  int retry_s = 0;        // the pause before the next attempt at the power back
   time_t last_cycle = 0;  // the system's time of the last power cut
   uloop_timeout timer{};
   uloop_timeout check_deadline{};  // ends a check that has not ended by itself
@@ -62,11 +59,7 @@ void schedule(watched_port &w, long long seconds) {
   uloop_timeout_set(&w.timer, static_cast<int>(seconds * 1000));
 }
 
-// The device's time to start after a cycle, doubled with each cycle in a row.
-long long holdoff_wait(const watched_port &w) {
-  const int doublings = w.cycles - 1 < 10 ? w.cycles - 1 : 10;
-  return static_cast<long long>(w.set.holdoff) << (doublings > 0 ? doublings : 0);
-}
+long long cycle_wait(const watched_port &w) { return holdoff_wait(w.set.holdoff, w.cycles); }
 
 // Whether the port is off by its mode (or, where the controller keeps no
 // readable modes, by its status), or the controller is not read: such a
@@ -116,8 +109,9 @@ void back_done(job &j, const sequence_result &result) {
   const int port = index_of(w);
   if (!result.set_sent) {
     w.step = cycle_step::off;
-    syslog(LOG_ERR, "port %d: switching the power back on failed: %s (error %d); trying again in %d s",
-           port, result.o.descr, result.o.code, w.retry_s);
+    syslog(LOG_ERR,
+           "port %d: switching the power back on failed: %s (error %d); trying again in %d s", port,
+           result.o.descr, result.o.code, w.retry_s);
     tell(w, "on_failed");
     schedule(w, w.retry_s);
     w.retry_s = w.retry_s * 2 < max_retry_s ? w.retry_s * 2 : max_retry_s;
@@ -125,7 +119,7 @@ void back_done(job &j, const sequence_result &result) {
   }
   w.step = cycle_step::starting;
   w.failed = 0;
-  const long long wait = holdoff_wait(w);
+  const long long wait = cycle_wait(w);
   syslog(LOG_NOTICE, "port %d: power back on (%s); checking the device again in %lld s", port,
          mode_names[w.restore_mode], wait);
   tell(w, "on");
@@ -140,7 +134,7 @@ void cut_done(job &j, const sequence_result &result) {
     w.step = cycle_step::none;
     w.state = check_state::failing;
     w.failed = 0;
-    const long long wait = holdoff_wait(w);
+    const long long wait = cycle_wait(w);
     syslog(LOG_ERR,
            "port %d: the device at %s does not answer, and the power cut failed: %s (error %d); "
            "checking it again in %lld s",
@@ -295,7 +289,8 @@ void recovery_hand_changed(uint16_t changed) {
   for (int port = 0; port < max_ports; ++port) {
     watched_port &w = ports[port];
     if (!(changed & (1u << port)) || !w.watched) continue;
-    if (w.step != cycle_step::none) syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
+    if (w.step != cycle_step::none)
+      syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
     end_checks(w);
     reset(w);
     schedule(w, w.set.check_interval);

@@ -39,9 +39,9 @@ struct controller_state {
 
 // What a sequence changed.
 struct change_record {
-  bool failed = false;       // the controller failed after answering, or at the first attempt
-  bool back = false;         // it answers again after failing
-  bool board_found = false;  // the board was detected after none was
+  bool failed = false;          // the controller failed after answering, or at the first attempt
+  bool back = false;            // it answers again after failing
+  bool board_found = false;     // the board was detected after none was
   uint16_t status_changed = 0;  // ports whose status as shown changed (bit p: port p)
   uint16_t mode_changed = 0;    // ports whose mode changed from one known mode to another
   uint16_t old_status[max_ports] = {};
@@ -56,11 +56,11 @@ struct sequence_request {
 };
 
 struct sequence_result {
-  outcome o;         // 0, or the first failure: the sequence's answer
+  outcome o;  // 0, or the first failure: the sequence's answer
   change_record changes;
-  bool set_sent = false;      // set: the controller confirmed the mode
+  bool set_sent = false;            // set: the controller confirmed the mode
   uint8_t applied[max_ports] = {};  // apply: the modes as apply_uci_modes left them
-  int sent = 0;                // apply: the modes sent
+  int sent = 0;                     // apply: the modes sent
 };
 
 // Runs the request on the opened and locked link, then reads everything

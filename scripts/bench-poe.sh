@@ -5,11 +5,14 @@
 #    100 calls of each in rounds of 20, each call a `ubus` process as a
 #    script or a shell user makes it; with BEFORE, also the `poe` object of
 #    that checkout (its own bus-env.sh and build/default) in the same rounds;
+#  - `info` while another program keeps the device and a `set` waits for it,
+#    against `info` when the device is free, in the same rounds (with BEFORE,
+#    that checkout's too, in fewer calls: each may wait for the device);
 #  - views of the PoE page (scripts/web-env.sh: uhttpd, the handler, the
 #    bus), 200 in a row with curl, as views per second; with BEFORE, that
 #    checkout's page in the same rounds;
 #  - poed's cost at the default interval (2 seconds): instructions of one
-#    reading of the controller (callgrind, refresh() inclusive, the
+#    reading of the controller (callgrind, the exchange sequence inclusive, the
 #    simulator's work taken out), and the CPU time poed takes while it
 #    reads the controller every second, from the kernel's count (with the
 #    simulator's work, which a real controller does in the kernel), scaled
@@ -59,15 +62,31 @@ calls() {
   awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
 }
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a + b }'; }
+# held_calls DIR N: seconds for N `poe info` calls in a row while another program keeps the
+# device of DIR's bus and a `set` waits for it (sets are asked for again as they end).
+held_calls() {
+  local dir=$1 holder setter seconds
+  flock -x "$dir/sim/device.dev.spidev2.0" sleep 600 &
+  holder=$!
+  (while :; do "$ubus" -s "$dir/ubus.sock" -S call poe set '{"port":7,"mode":"auto"}' >/dev/null 2>&1; done) &
+  setter=$!
+  sleep 0.3
+  seconds=$(calls "$dir/ubus.sock" "$2" poe info)
+  kill "$setter" "$holder"
+  wait "$setter" "$holder" 2>/dev/null || true
+  echo "$seconds"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 bus "$PWD" "$work/now" 2
 [ -z "$before" ] || bus "$(cd "$before" && pwd)" "$work/before" 2
-now=0 trivial=0 old=0
+now=0 trivial=0 old=0 held=0 old_held=0
 for _ in 1 2 3 4 5; do
   now=$(sum "$now" "$(calls "$work/now/ubus.sock" 20 poe info)")
   trivial=$(sum "$trivial" "$(calls "$work/now/ubus.sock" 20 session list)")
+  held=$(sum "$held" "$(held_calls "$work/now" 20)")
   [ -z "$before" ] || old=$(sum "$old" "$(calls "$work/before/ubus.sock" 20 poe info)")
+  [ -z "$before" ] || old_held=$(sum "$old_held" "$(held_calls "$work/before" 2)")
 done
 # Page views: the German page of the 4-port board.
 web() {
@@ -101,6 +120,11 @@ printf '%-32s %8s %7s\n' call seconds ratio
 printf '%-32s %8s %7s\n' "poe info (poed)" "$now" "$(ratio "$now" "$trivial")"
 [ -z "$before" ] || printf '%-32s %8s %7s\n' "poe info (before)" "$old" "$(ratio "$old" "$trivial")"
 printf '%-32s %8s %7s\n' "session list (rpcd)" "$trivial" 1.00
+echo "=== poe info while another program keeps the device and a set waits (seconds per 100 calls;"
+echo "    ratio to poe info with the device free)"
+printf '%-32s %8s %7s\n' "poe info, device kept (poed)" "$held" "$(ratio "$held" "$now")"
+[ -z "$before" ] || printf '%-32s %8s %7s\n' "poe info, device kept (before)" \
+  "$(awk -v t="$old_held" 'BEGIN { printf "%.4f", t * 10 }')" "$(ratio "$(awk -v t="$old_held" 'BEGIN { print t * 10 }')" "$old")"
 echo "=== 200 views of the PoE page in a row"
 printf '%-32s %8s %9s\n' page seconds "views/s"
 printf '%-32s %8s %9s\n' "now (poed)" "$view_now" "$(awk -v t="$view_now" 'BEGIN { printf "%.1f", 200 / t }')"
@@ -132,7 +156,7 @@ run_poed() {
   echo "$cpu $(grep -c ' tx=4100009A' "$own/sim/sim.log")"
 }
 read -r cpu_ns readings < <(run_poed 20)
-read -r _ cg_readings < <(run_poed 12 valgrind --tool=callgrind --toggle-collect='refresh(*' \
+read -r _ cg_readings < <(run_poed 12 valgrind --tool=callgrind --toggle-collect='run_sequence(*' \
   --callgrind-out-file="$work/poed.cg")
 kill "$ubusd"
 total=$(sed -n 's/^summary: *//p' "$work/poed.cg")

@@ -10,6 +10,7 @@ import fcntl
 import json
 import os
 import pathlib
+import random
 import shutil
 import subprocess
 import signal
@@ -196,9 +197,10 @@ class Bus:
         subprocess.run(command, timeout=60, check=True, env=self.env)
         return None
 
-    def subscribe(self):
-        """A real subscriber of poe (ubus subscribe): its notifications, as a list filled live."""
-        proc = subprocess.Popen([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', '60', 'subscribe', 'poe'],
+    def subscribe(self, seconds=60):
+        """A real subscriber of poe (ubus subscribe) for that long: its notifications, as a list
+        filled live."""
+        proc = subprocess.Popen([str(UBUS), '-s', str(self.dir / 'ubus.sock'), '-t', str(seconds), 'subscribe', 'poe'],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         seen = []
 
@@ -875,6 +877,202 @@ class Recovery(BusTest):
         self.assertEqual(self.cycle_frames(bus), [self.OFF])  # the set's own frame
         self.assertEqual(bus.call('info')[1]['ports'][1]['recovery']['state'], 'ok')
 
+
+
+class Soak(BusTest):
+    """A seeded run of faults at random, callers, psectl beside poed, reloads and kills, with the
+    invariants checked all along and at the end. SOAK_SECONDS (default 120) and SOAK_SEED (default:
+    from the clock) set its length and its faults; the seed is printed, and named in a failure."""
+
+    STATUS_WORDS = [0x8000, 0x8001, 0x800F, 0x800A, 0x8005, 0x1234]
+    CONTROLLER_FAULTS = ['fault.all=data_crc', 'fault.all=ff', 'fault.all=cmd_echo', 'fault.43=zero',
+                         'unopenable=/dev/spidev0.2']
+
+    def setUp(self):
+        self.seconds = float(os.environ.get('SOAK_SECONDS', '120'))
+        self.seed = int(os.environ.get('SOAK_SEED', str(int(time.time() * 1000) % 1000000)))
+        print(f'soak: seed {self.seed}, {self.seconds:.0f} s', flush=True)
+        self.random = random.Random(self.seed)
+        self.problems = []
+        self.lock = threading.Lock()
+
+    def problem(self, text):
+        with self.lock:
+            self.problems.append(text)
+
+    def poed_figures(self, bus):
+        """poed's open descriptors and resident memory (kB)."""
+        pid = bus.poed_pid()
+        fds = len(os.listdir(f'/proc/{pid}/fd'))
+        rss = next(int(line.split()[1]) for line in pathlib.Path(f'/proc/{pid}/status').read_text().splitlines()
+                   if line.startswith('VmRSS:'))
+        return fds, rss
+
+    def test_soak(self):
+        bus = self.start('run', 1, ping='ok', poe_extra=recovery_section(
+            check_interval=1, failures=2, off_time=1, holdoff=2, max_cycles=3, timeout=1),
+            network="config sandrel 'poe'\n\toption port0 '2'\n\toption port1 '2'\n")
+        end = time.monotonic() + self.seconds
+        sim = {}            # the simulator's settings now: key -> line
+        kills = []          # [start, end] of every time poed was away (end None: it is away now)
+        stats = {'calls': 0, 'notifications': 0, 'faults': 0, 'restarts': 0, 'reloads': 0,
+                 'psectl runs': 0, 'busy holds': 0}
+        max_rss = [0]
+
+        def write_sim():
+            bus.set_sim('board=1\n' + ''.join(line + '\n' for line in sim.values()))
+
+        # The subscriber: the ports' statuses as its notifications tell them, from an info taken
+        # once it is in place (again after every restart of poed).
+        told = {}
+
+        def resubscribe():
+            proc, seen, stop = bus.subscribe(int(self.seconds) + 120)
+            self.addCleanup(stop)
+            time.sleep(0.5)
+            status, answer = bus.call('info')
+            if status != OK:
+                self.problem(f'no info to begin the replay with: {status} {answer}')
+                return proc, seen, stop, {}
+            return proc, seen, stop, {e['port']: e['status'] for e in answer['ports']}
+
+        subscription = resubscribe()
+
+        def caller(k):
+            rnd = random.Random(self.seed * 10 + k)
+            while time.monotonic() < end:
+                method = rnd.choice(['info', 'info', 'set', 'apply'])
+                args = None
+                if method == 'set':
+                    port = rnd.choice([0, 1, 2, 3])
+                    # Port 1 is watched: callers never switch it off, so that an off port 1 at
+                    # the end can only be recovery's.
+                    args = {'port': port, 'mode': rnd.choice(['on', 'auto'] if port == 1 else ['off', 'on', 'auto'])}
+                began = time.monotonic()
+                status, answer = bus.call(method, args, wait=30)
+                ended = time.monotonic()
+                with self.lock:
+                    stats['calls'] += 1
+                if answer is None and not any(a <= ended and (b is None or b >= began) for a, b in kills):
+                    self.problem(f'{method} {args} not answered (status {status})')
+                time.sleep(rnd.uniform(0, 0.3))
+
+        def psectl_beside():
+            rnd = random.Random(self.seed * 10 + 9)
+            while time.monotonic() < end:
+                subprocess.run([str(bus.dir / 'psectl'), '-action', 'info'], capture_output=True, timeout=60)
+                with self.lock:
+                    stats['psectl runs'] += 1
+                time.sleep(rnd.uniform(0.5, 3))
+
+        threads = [threading.Thread(target=caller, args=(k,)) for k in range(2)]
+        threads.append(threading.Thread(target=psectl_beside))
+        for t in threads:
+            t.start()
+
+        try:
+            fds_start, rss_start = self.poed_figures(bus)
+            last_kill = time.monotonic()
+            while time.monotonic() < end - 8:
+                max_rss[0] = max(max_rss[0], self.poed_figures(bus)[1])
+                action = self.random.choice(['controller', 'clear', 'clear', 'status', 'status', 'busy',
+                                             'ping', 'hup', 'kill'])
+                stats['faults'] += action in ('controller', 'status', 'busy', 'ping')
+                if action == 'controller':
+                    key, _, value = self.random.choice(self.CONTROLLER_FAULTS).partition('=')
+                    sim.clear()
+                    sim[key] = f'{key}={value}'
+                    write_sim()
+                elif action == 'clear':
+                    for key in [k for k in sim if not k.startswith('status.')]:
+                        del sim[key]
+                    write_sim()
+                elif action == 'status':
+                    channel = self.random.choice([13, 12, 11, 10])
+                    sim[f'status.{channel}'] = f'status.{channel}={self.random.choice(self.STATUS_WORDS):#06x}'
+                    write_sim()
+                elif action == 'busy':
+                    stats['busy holds'] += 1
+                    with open(bus.dir / 'sim/device.dev.spidev0.2', 'w') as held:
+                        fcntl.flock(held, fcntl.LOCK_EX)
+                        # Nobody on the bus waits behind the device, not even behind a set that
+                        # waits for it: info comes while it is kept.
+                        waiting = threading.Thread(target=bus.call, args=('set', {'port': 3, 'mode': 'auto'}))
+                        waiting.start()
+                        time.sleep(0.2)
+                        status, answer = bus.call('info', wait=2)
+                        if answer is None and not (time.monotonic() - last_kill < 3):
+                            self.problem(f'info stalled behind the kept device (status {status})')
+                        time.sleep(self.random.uniform(0, 6))
+                    waiting.join(60)
+                elif action == 'ping':
+                    bus.set_ping(self.random.choice(['ok', 'fail', 'fail', 'hang']))
+                elif action == 'hup':
+                    stats['reloads'] += 1
+                    os.kill(bus.poed_pid(), signal.SIGHUP)
+                elif action == 'kill' and time.monotonic() - last_kill > 30 and time.monotonic() < end - 35:
+                    stats['restarts'] += 1
+                    subscription[2]()
+                    stats['notifications'] += len(subscription[1])
+                    kills.append([time.monotonic(), None])
+                    bus.kill('poed', 'KILL')
+                    # Back as procd brings it, with the controller answering, so that the
+                    # subscriber's replay starts from a reading.
+                    sim.clear()
+                    write_sim()
+                    bus.launch('poed')
+                    kills[-1][1] = time.monotonic()
+                    subscription = resubscribe()
+                    fds_start, rss_start = self.poed_figures(bus)
+                    last_kill = time.monotonic()
+                time.sleep(self.random.uniform(0.2, 1.5))
+        finally:
+            # The faults stop; the callers end by themselves.
+            sim.clear()
+            write_sim()
+            bus.set_ping('ok')
+            for t in threads:
+                t.join(120)
+
+        # Quiet: recovery's checks answer, the last readings are in.
+        time.sleep(6)
+        fds_end, rss_end = self.poed_figures(bus)
+        status, final = bus.call('info')
+        proc, seen, stop, replay = subscription
+        stop()
+        stats['notifications'] += len(seen)
+        for notification in seen:
+            if 'port' in notification:
+                replay[notification['port']['port']] = notification['port']['new']
+        print(f"soak: {stats}; poed's largest RSS {max(max_rss[0], rss_end)} kB; descriptors {fds_start} at "
+              f'start, {fds_end} at the end; RSS {rss_start} kB at start, {rss_end} kB at the end', flush=True)
+
+        self.assertEqual(self.problems, [], f'seed {self.seed}')
+        self.assertEqual(status, OK, f'seed {self.seed}: {final}')
+        self.assertEqual(replay, {e['port']: e['status'] for e in final['ports']},
+                         f"seed {self.seed}: the subscriber's replay is not the state")
+        self.assertNotEqual(final['ports'][1].get('mode'), 'off', f'seed {self.seed}: recovery left port 1 off')
+        self.assertEqual(fds_end, fds_start, f'seed {self.seed}: descriptors')
+        self.assertLess(rss_end - rss_start, 512, f'seed {self.seed}: memory grew')
+        # Every exchange sequence is whole: no frame of another program falls in it.
+        log = bus.frame_log()
+        self.assertSequencesWhole(log, f'seed {self.seed}')
+
+    def assertSequencesWhole(self, log, message):
+        """Between a program's opening of the device and its closing, no other program's frame
+        falls between two of its own."""
+        pid_of = lambda line: next((f[4:] for f in line.split() if f.startswith('pid=')), None)
+        open_at = {}
+        for n, line in enumerate(log):
+            pid = pid_of(line)
+            if line.startswith('open ') and 'result=-1' not in line:
+                open_at[pid] = n
+            elif line.startswith('close ') and pid in open_at:
+                frames = [m for m in range(open_at.pop(pid), n) if log[m].startswith('xfer ')]
+                mine = [m for m in frames if pid_of(log[m]) == pid]
+                if mine:
+                    others = [m for m in frames if mine[0] < m < mine[-1] and pid_of(log[m]) != pid]
+                    self.assertEqual(others, [], f'{message}: a sequence of {pid} was split')
 
 
 def recovery_section(port=1, host='camera.lan', **values):
