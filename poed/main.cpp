@@ -59,7 +59,12 @@ void configure() {
 // Every finished sequence comes here first: the one place that tells what
 // it changed, and tells recovery of the modes changed by hand.
 void publish(const job &j, const sequence_result &result) {
+  static bool resumed = false;
   tell_changes(result.changes, current_state());
+  if (!resumed && current_state().read) {
+    resumed = true;
+    recovery_resume();
+  }
   if (result.changes.board_found) configure();
   uint16_t by_hand = result.changes.mode_changed;
   const auto own = static_cast<uint16_t>(1u << j.request.port);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -49,8 +50,42 @@ struct watched_port {
 };
 
 watched_port ports[max_ports];
-// The power back of a port whose cycle a reload or the end cut short.
+// The power back of a port whose cycle a reload, the end or a restart of
+// poed cut short.
 job restore_jobs[max_ports];
+
+// The ports whose power a cycle has cut, with the mode they come back in, kept
+// in a file too (one "PORT MODE" line each): a poed ended in the middle of a
+// cut (killed, say) and started again switches them back on.
+constexpr char cuts_file[] = "/var/run/poed.cuts";
+std::array<uint8_t, max_ports> cut_modes = [] {
+  std::array<uint8_t, max_ports> none{};
+  none.fill(mode_unknown);
+  return none;
+}();
+
+void save_cuts() {
+  char text[max_ports * 8];
+  int n = 0;
+  for (int p = 0; p < max_ports; ++p)
+    if (cut_modes[p] != mode_unknown)
+      n += snprintf(text + n, sizeof text - n, "%d %d\n", p, cut_modes[p]);
+  const int fd = open(cuts_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (write(fd, text, static_cast<size_t>(n)) != n) syslog(LOG_ERR, "can't write %s", cuts_file);
+  close(fd);
+}
+
+void record_cut(int port, int mode) {
+  cut_modes[port] = static_cast<uint8_t>(mode);
+  save_cuts();
+}
+
+void record_back(int port) {
+  if (cut_modes[port] == mode_unknown) return;
+  cut_modes[port] = mode_unknown;
+  save_cuts();
+}
 
 int index_of(const watched_port &w) { return static_cast<int>(&w - ports); }
 
@@ -117,6 +152,7 @@ void back_done(job &j, const sequence_result &result) {
     w.retry_s = w.retry_s * 2 < max_retry_s ? w.retry_s * 2 : max_retry_s;
     return;
   }
+  record_back(port);
   w.step = cycle_step::starting;
   w.failed = 0;
   const long long wait = cycle_wait(w);
@@ -143,6 +179,7 @@ void cut_done(job &j, const sequence_result &result) {
     schedule(w, wait);
     return;
   }
+  record_cut(port, w.restore_mode);
   w.step = cycle_step::off;
   w.retry_s = 1;
   w.last_cycle = time(nullptr);
@@ -243,9 +280,18 @@ void restored(job &j, const sequence_result &result) {
            result.o.descr, result.o.code);
     return;
   }
+  record_back(port);
   syslog(LOG_NOTICE, "port %d: power back on (%s): the cycle ends", port,
          mode_names[j.request.mode]);
   tell_recovery(port, "on", state_names[static_cast<int>(check_state::ok)], 0, 0);
+}
+
+void restore(int port, int mode) {
+  job &j = restore_jobs[port];
+  j.request = {sequence_kind::set, port, mode};
+  j.origin = job_origin::recovery;
+  j.done = restored;
+  submit(j);
 }
 
 // Ends the port's check; a port whose power is cut gets it back, so that
@@ -253,12 +299,7 @@ void restored(job &j, const sequence_result &result) {
 void stop(watched_port &w) {
   const bool cut = w.step == cycle_step::off || w.step == cycle_step::switching_on;
   end_checks(w);
-  if (!cut) return;
-  job &j = restore_jobs[index_of(w)];
-  j.request = {sequence_kind::set, index_of(w), w.restore_mode};
-  j.origin = job_origin::recovery;
-  j.done = restored;
-  submit(j);
+  if (cut) restore(index_of(w), w.restore_mode);
 }
 
 void watch(watched_port &w, const recovery_settings &set) {
@@ -291,10 +332,33 @@ void recovery_hand_changed(uint16_t changed) {
     if (!(changed & (1u << port)) || !w.watched) continue;
     if (w.step != cycle_step::none)
       syslog(LOG_NOTICE, "port %d: set by hand: the cycle ends", port);
+    record_back(port);
     end_checks(w);
     reset(w);
     schedule(w, w.set.check_interval);
   }
+}
+
+void recovery_resume() {
+  char text[max_ports * 8 + 1];
+  const int fd = open(cuts_file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  text[n > 0 ? n : 0] = '\0';
+  const int board_ports = board_table[current_state().board].ports;
+  int port, mode, used;
+  for (const char *line = text; sscanf(line, "%d %d\n%n", &port, &mode, &used) == 2; line += used) {
+    if (port < 0 || port >= board_ports || mode < 0 || mode >= mode_count) continue;
+    cut_modes[port] = static_cast<uint8_t>(mode);
+    if (switched_off(port)) {
+      syslog(LOG_NOTICE, "port %d: its power was cut when poed ended: switching it back on", port);
+      restore(port, mode);
+    } else {
+      cut_modes[port] = mode_unknown;  // set since, by someone else: that mode stays
+    }
+  }
+  save_cuts();
 }
 
 void add_recovery(blob_buf &buf, int port) {

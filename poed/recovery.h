@@ -63,3 +63,7 @@ void add_recovery(blob_buf &buf, int port);
 
 // Ends every check; a port whose power a cycle has cut gets it back (queued).
 void stop_recovery();
+
+// After poed's first reading: the ports whose power a cycle had cut when
+// poed last ended get it back, unless their mode was set since.
+void recovery_resume();

@@ -140,6 +140,7 @@ start() {
     return 1
   fi
 
+  mkdir -p "$dir/sim/var/run"  # poed's record of the ports a cycle has cut
   if [ ! -f "$dir/sim/sim.conf" ]; then
     mkdir -p "$dir/sim/tmp/sysinfo" "$dir/sim/etc/config"
     printf 'board=%s\nboard_name=auto\n' "${BUS_BOARD:-1}" >"$dir/sim/sim.conf"

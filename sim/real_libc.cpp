@@ -41,7 +41,8 @@ real_libc resolve() {
   return r;
 }
 
-constexpr const char *redirected[] = {"/tmp/sysinfo", "/etc/config", "/tmp/.uci", "/var/run/uci"};
+constexpr const char *redirected[] = {"/tmp/sysinfo", "/etc/config", "/tmp/.uci", "/var/run/uci",
+                                      "/var/run/poed.cuts"};
 
 void join(path_buffer &buf, const char *base, const char *sep, const char *name) {
   int n = snprintf(buf.text, sizeof buf.text, "%s%s%s", base, sep, name);

@@ -1152,6 +1152,26 @@ class Cycles(BusTest):
         cuts = [line for line in bus.log_lines() if 'power off for' in line]
         self.assertEqual([line[-14:] for line in cuts], ['(cycle 1 of 3)'] * 2)
 
+    def test_killed_in_the_middle_of_a_cut(self):
+        """procd starts poed again: the port cut gets its power back, unless someone set it
+        meanwhile."""
+        for what, meanwhile, frames, mode in [('left off', None, [self.OFF, self.BACK], 'auto'),
+                                              ('set meanwhile', 1, [self.OFF, self.ON], 'on')]:
+            with self.subTest(what):
+                bus, seen = self.watch(what.split()[0], off_time=60)
+                self.assertTrue(bus.wait_for(lambda: 'off' in self.steps(seen), seconds=20))
+                bus.kill('poed', 'KILL')
+                if meanwhile is not None:
+                    self.by_hand(bus, meanwhile)
+                bus.set_ping('ok')
+                bus.launch('poed')
+                self.assertTrue(bus.wait_for(lambda: self.frames(bus) == frames))
+                time.sleep(1.5)
+                self.assertEqual(self.frames(bus), frames)
+                self.assertEqual(self.recovery(bus), (mode, 'ok', 0))
+                self.assertEqual('port 1: its power was cut when poed ended: switching it back on' in bus.log_lines(),
+                                 meanwhile is None)
+
     def test_a_check_that_never_ends_is_ended(self):
         # A name whose resolution hangs: ping never returns by itself.
         bus, seen = self.watch('hang', ping='hang')
