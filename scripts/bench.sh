@@ -29,6 +29,9 @@ set -euo pipefail
 peer=${BENCH_PEER_MODULE:+$(cd "$BENCH_PEER_MODULE" && pwd)}
 [ -z "$peer" ] || [ -f "$peer/syslang.so" ] || { echo "no syslang.so in $peer" >&2; exit 1; }
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh
+. scripts/need.sh
+need cmake ninja valgrind callgrind_annotate awk
 min_time="${1:-0.2}"
 build=build/bench
 

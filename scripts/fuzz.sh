@@ -5,6 +5,9 @@
 # only read. A crash leaves its reproducer in build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh
+. scripts/need.sh
+need cmake ninja clang-14 clang++-14
 seconds="${1:-20}"
 
 cmake --preset fuzz >/dev/null

@@ -6,10 +6,14 @@
 # error. Usage: scripts/lint.sh [build directory] [files...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh
+. scripts/need.sh
+need git clang-tidy
 build="${1:-build/default}"
 shift || true
 if [ ! -f "$build/compile_commands.json" ]; then
   [ "$build" = build/default ] || { echo "lint: no compile database in $build" >&2; exit 1; }
+  need cmake ninja
   cmake --preset default >/dev/null
 fi
 
