@@ -29,7 +29,7 @@ set -euo pipefail
 peer=${BENCH_PEER_MODULE:+$(cd "$BENCH_PEER_MODULE" && pwd)}
 [ -z "$peer" ] || [ -f "$peer/syslang.so" ] || { echo "no syslang.so in $peer" >&2; exit 1; }
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/need.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . scripts/need.sh
 need cmake ninja valgrind callgrind_annotate awk
 min_time="${1:-0.2}"

@@ -53,7 +53,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
-# shellcheck source=scripts/need.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . "$here/need.sh"
 
 skip() {

@@ -563,7 +563,7 @@ main() {
       "Everything runs here, on this machine, against a simulated controller; the bus and page" \
       "parts need root. First the Debian packages that are missing are installed."
   bash scripts/setup.sh
-  # shellcheck source=scripts/need.sh
+  # shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
   . scripts/need.sh
   need cmake ninja curl msginit msgmerge msgattrib xgettext awk
   build_tour

@@ -11,7 +11,7 @@
 # Usage: scripts/footprint.sh BUILD_DIR   (exit status 1 when a check fails)
 set -euo pipefail
 build="${1:?usage: footprint.sh BUILD_DIR}"
-# shellcheck source=scripts/need.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . "$(dirname "$0")/need.sh"
 need readelf awk
 

@@ -89,7 +89,7 @@ fi
 
 # The builds' tools, asked for only when there is something to build, with the target's C
 # compiler driver.
-# shellcheck source=scripts/need.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . "$root/scripts/need.sh"
 case "$flavor" in
   native | asan) need cmake ninja pkg-config cc ;;

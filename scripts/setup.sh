@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build, the demo and the tests need.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
-# shellcheck source=scripts/need.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . "$(dirname "$0")/need.sh"
 
 packages=(
