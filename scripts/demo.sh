@@ -202,10 +202,11 @@ demo_bus() {
   heading "poed: the controller on the system bus"
   say "On a router, web pages and scripts do not run psectl: they call the object poe on the" \
       "system bus (ubus), which poed publishes. poed alone talks to the controller while it" \
-      "runs: it reads it every few seconds, answers info from that reading, sets ports, and" \
-      "tells subscribers when a port changes. Here the router's own ubusd and rpcd run on a" \
-      "private socket in a temporary directory, poed with the simulator preloaded, on the" \
-      "boards above as psectl left them. The calls are made with the bus's client, ubus."
+      "runs: it reads it every 2 seconds (every second here), answers info from that reading," \
+      "sets ports, and tells subscribers when a port changes. Here the router's own ubusd and" \
+      "rpcd run on a private socket in a temporary directory, poed with the simulator" \
+      "preloaded, on the boards above as psectl left them. The calls are made with the bus's" \
+      "client, ubus."
   for board in 1 2; do
     use_board "$board"
     dir=$demo_root/bus$board
