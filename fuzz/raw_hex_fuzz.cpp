@@ -34,7 +34,7 @@ std::vector<uint8_t> reference_bytes(const char *text) {
 }  // namespace
 
 // The transfer: records the request and answers with its complement, or with
-// nothing every other call, as a transfer without success does.
+// nothing every other call, as a transfer without memory for the answer does.
 int raw_xfer(poe_link &, const uint8_t *bytes, size_t n, uint8_t *&answer) {
   sent.assign(bytes, bytes + n);
   answer_given = !answer_given;

@@ -199,10 +199,11 @@ int raw_xfer(poe_link &link, const uint8_t *bytes, size_t n, uint8_t *&answer) {
   }
   memset(answer, 0, n);
   const int r = transfer(link, bytes, answer, n);
+  const int err = errno;
   if (link.verbose) dump_bytes("rx_ansv", answer, n);
-  if (r <= 0) {
-    free(answer);
-    answer = nullptr;
-  }
-  return 0;
+  if (r > 0) return 0;
+  free(answer);
+  answer = nullptr;
+  if (r < 0) return poe_fail(link, -100, "%s: %s", "can't send spi message", strerror(err));
+  return poe_fail(link, -100, "expected ansver len != ret len: %zu vs %d", n, r);
 }

@@ -44,9 +44,11 @@ int spi_setup(poe_link &link);
 // data value of the controller's checked answer. Up to 11 attempts.
 int poe_xfer(poe_link &link, int command, int arg1, int arg2, uint16_t &data);
 
-// Sends n bytes (n >= 1) in one transfer without any check. `answer` becomes
-// a malloc'd buffer with the n bytes clocked in, or nullptr when there is no
-// memory or the transfer did not succeed; only a failed set-up is an error.
+// Sends n bytes (n >= 1) in one transfer without any check of the answer.
+// `answer` becomes a malloc'd buffer with the n bytes clocked in, or nullptr
+// when there is no memory (code 0) or on a failure: a failed set-up, where
+// link.setup_pending stays true and nothing was sent, or a transfer that did
+// not succeed (-100 both).
 int raw_xfer(poe_link &link, const uint8_t *bytes, size_t n, uint8_t *&answer);
 
 // Formats the description into link.err and returns code.

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -60,13 +61,26 @@ constexpr std::array<option, opt_rows + 1> long_options = [] {
   return list;
 }();
 
-// Decimal text as atoi reads it, except that values beyond the int range
-// saturate instead of wrapping, so they are reported as out of range.
-int to_int(const char *text) {
-  const long v = strtol(text, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+// A whole decimal number: leading blanks, one optional sign, then digits and
+// nothing after them but blanks. "0x10", "on", "5x" and an empty text are no
+// number. Values beyond the int range saturate instead of wrapping, so they
+// are reported as out of range. False for a text that is no number.
+bool read_int(const char *text, int &value) {
+  const char *p = text;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  const char *digits = p + (*p == '+' || *p == '-');
+  if (!isdigit(static_cast<unsigned char>(*digits))) return false;
+  char *end;
+  const long v = strtol(p, &end, 10);
+  while (isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0') return false;
+  if (v > INT_MAX)
+    value = INT_MAX;
+  else if (v < INT_MIN)
+    value = INT_MIN;
+  else
+    value = static_cast<int>(v);
+  return true;
 }
 
 void assign(const opt_row &row, const char *text) {
@@ -75,7 +89,10 @@ void assign(const opt_row &row, const char *text) {
       *row.ival = 1;
       break;
     case opt_type::integer: {
-      const int v = to_int(text);
+      int v = 0;
+      if (!read_int(text, v))
+        fail_diag(-2, "option '%s' is not a whole number! must be [ %d .. %d ] but you set '%s'\n",
+                  row.name, row.min, row.max, text);
       if (v < row.min || v > row.max)
         fail_diag(-2, "option '%s' is out of range! must be [ %d .. %d ] but you set %d\n",
                   row.name, row.min, row.max, v);

@@ -36,7 +36,9 @@ void raw_send() {
   if (count == 0) return;
 
   uint8_t *answer = nullptr;
-  check(raw_xfer(controller, request, count, answer));
+  const int code = raw_xfer(controller, request, count, answer);
+  // A link that cannot be set up sent nothing: the error object stands alone.
+  if (controller.setup_pending) check(code);
   open_object();
   printf("  %s: %s,\n", "action", "\"raw_send\"");
   print_bytes("tx", request, count);
@@ -45,4 +47,7 @@ void raw_send() {
   fputs("\"\n", stdout);
   close_object();
   free(answer);
+  // A failed transfer keeps its object, with nothing received, and still
+  // fails the run.
+  if (code != 0) exit_after_object(code, controller.err);
 }

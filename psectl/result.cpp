@@ -16,11 +16,17 @@ namespace {
 char err_buf[255];
 }  // namespace
 
-void exit_with_status(int code) {
+namespace {
+void close_device() {
   if (dev_fd >= 0) {
     close(dev_fd);
     dev_fd = -1;
   }
+}
+}  // namespace
+
+void exit_with_status(int code) {
+  close_device();
   if (code == 0) exit(0);
   if (!obj_open) fputs("{\n", stdout);
   if (err_text != nullptr)
@@ -28,6 +34,13 @@ void exit_with_status(int code) {
   else
     printf("  error: %d\n", code);
   fputs("}\n", stdout);
+  exit(code);
+}
+
+void exit_after_object(int code, const char *descr) {
+  close_device();
+  fflush(stdout);
+  fprintf(stderr, "%s\n", descr);
   exit(code);
 }
 

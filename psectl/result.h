@@ -29,6 +29,10 @@ extern const char *err_text;
 // the process with that code.
 [[noreturn]] void exit_with_status(int code);
 
+// Ends the process with code once an action has printed its whole object:
+// the description goes to standard error, and no error object follows.
+[[noreturn]] void exit_after_object(int code, const char *descr);
+
 // Formats the error description, then exits with code.
 [[noreturn]] void fail(int code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 

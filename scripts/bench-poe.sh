@@ -20,6 +20,9 @@
 # Needs root (bus-env.sh). Usage: scripts/bench-poe.sh [BEFORE_CHECKOUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. scripts/need.sh
+need curl awk valgrind callgrind_annotate
 before=${1:-}
 build=build/default
 prefix=build/realdeps/native/prefix

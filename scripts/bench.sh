@@ -11,11 +11,14 @@
 #    over repeated passes once the first pass has set up the caches; and
 #    time, the script loop less the same loop calling the built-in type()
 #    with the same arguments (so making and releasing the result counts),
-#    against the glibc function in a C++ loop;
+#    against the glibc function in a C++ loop. A difference at or below the
+#    loops' own spread over the rounds is printed as n/r, not resolvable on
+#    this machine, never as a figure;
 #  - psectl -action info on the 8-port board under the controller simulator,
 #    counted by callgrind: instructions of the whole process against a
-#    baseline program that only opens and closes the device (linked like
-#    psectl, same simulator preloaded), and instructions of one action cycle
+#    baseline program that only opens and closes the device (linked as
+#    psectl is, which the test footprint.psectl_baseline checks; the same
+#    simulator preloaded), and instructions of one action cycle
 #    (info() inclusive), with the simulator's own share taken out.
 #  - with BENCH_PEER_MODULE=DIR, a directory that holds another build of
 #    syslang.so (one without some change, say), the look-up table also gives
@@ -26,6 +29,9 @@ set -euo pipefail
 peer=${BENCH_PEER_MODULE:+$(cd "$BENCH_PEER_MODULE" && pwd)}
 [ -z "$peer" ] || [ -f "$peer/syslang.so" ] || { echo "no syslang.so in $peer" >&2; exit 1; }
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. scripts/need.sh
+need cmake ninja valgrind callgrind_annotate awk
 min_time="${1:-0.2}"
 build=build/bench
 
@@ -95,6 +101,7 @@ passes_for() { echo $((($2 + $1 - 1) / $1)); }
 field() { sed -n "s/^$1 //p"; }
 
 lookup_rows=()
+unresolved=
 for catalog in glib20 coreutils; do
   mo=/usr/share/locale/de/LC_MESSAGES/$catalog.mo
   [ -f "$mo" ] || { echo "$mo is not installed" >&2; exit 1; }
@@ -126,22 +133,32 @@ for catalog in glib20 coreutils; do
     times=$(script_lookups time "$kind" "$work/$tag" "$tag" "$work/$tag.json" \
       "$(passes_for "$calls" 20000)" 9)
     glibc_ns=$(field "$glibc" <<<"$glibc_time")
+    spread=$(field spread <<<"$times")
+    # The module's time is a difference of two loops' times: at or below their own spread
+    # (or below zero) the machine cannot resolve it, and no figure is printed for it.
     module_ns=$(awk -v a="$(field "$kind" <<<"$times")" -v b="$(field type <<<"$times")" \
-      'BEGIN { printf "%.1f", a - b }')
-    lookup_rows+=("$(printf '%-10s %-4s %-11s %8d %8d %7.2fx %9.1f %9.1f %7.2fx %9.1f' \
+      -v s="$spread" 'BEGIN { d = a - b; if (d <= s || d <= 0) print "n/r"; else printf "%.1f", d }')
+    time_ratio=n/r
+    [ "$module_ns" = n/r ] || time_ratio=$(awk -v a="$module_ns" -v b="$glibc_ns" \
+      'BEGIN { printf "%.2fx", a / b }')
+    if [ "$module_ns" = n/r ]; then unresolved=1; fi
+    lookup_rows+=("$(printf '%-10s %-4s %-11s %8d %8d %7.2fx %9s %9.1f %8s %9.1f %8.1f' \
       "$catalog" de "$kind" "$module_instr" "$glibc_instr" \
       "$(awk -v a="$module_instr" -v b="$glibc_instr" 'BEGIN { print a / b }')" \
-      "$module_ns" "$glibc_ns" "$(awk -v a="$module_ns" -v b="$glibc_ns" 'BEGIN { print a / b }')" \
-      "$(field type <<<"$times")")$peer_column")
+      "$module_ns" "$glibc_ns" "$time_ratio" "$(field type <<<"$times")" "$spread")$peer_column")
   done
 done
 echo "=== catalog look-ups per call: the module from a script in the interpreter vs glibc"
 echo "    (glibc: dgettext for translate, dngettext for ntranslate; instructions by callgrind,"
 echo "    inclusive; module time: the script loop less the same loop calling type())"
 [ -z "$peer" ] || echo "    (peer: $peer/syslang.so, its instructions and how many more than the module's)"
-printf '%-10s %-4s %-11s %8s %8s %8s %9s %9s %8s %9s%s\n' catalog lang function \
-  "instr" glibc ratio "ns" glibc ratio "type() ns" "${peer:+     peer   more}"
+printf '%-10s %-4s %-11s %8s %8s %8s %9s %9s %8s %9s %8s%s\n' catalog lang function \
+  "instr" glibc ratio "ns" glibc ratio "type() ns" "spread" "${peer:+     peer   more}"
 printf '%s\n' "${lookup_rows[@]}"
+echo "    (spread: how far the median of nine rounds lies above the fastest, in whichever of the"
+echo "    two script loops moves more; a module time at or below it is no measure)"
+[ -z "$unresolved" ] ||
+  echo "    n/r: not resolvable on this machine now: the module's time is within the loops' spread"
 
 echo "=== psectl -action info, 8-port board, simulated controller (callgrind, instructions)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -53,6 +53,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. "$here/need.sh"
 
 skip() {
   echo "bus-env: $*: skipped" >&2
@@ -120,9 +122,17 @@ launch() {
 # The process group of daemon NAME of DIR, from DIR/pids.
 group_of() { awk -v n="$2" '$2 == n { print $1 }' "$1/pids" 2>/dev/null; }
 
+# What start and launch run: rpcd's namespace, the daemons' process groups, poed's network
+# namespace when one is asked for.
+need_for_start() {
+  need mount ps awk
+  [ -z "${BUS_POED_NETNS:-}" ] || need ip
+}
+
 start() {
   local dir=$1 f i
   [ "$(id -u)" = 0 ] || skip "rpcd's mount namespace needs root"
+  need_for_start
   for f in "$prefix/sbin/ubusd" "$prefix/sbin/rpcd" "$prefix/bin/ubus" "$build/psectl/psectl" \
     "$build/poed/poed" "$build/sim/libpoesim.so"; do
     [ -e "$f" ] || skip "$f is not built"
@@ -204,6 +214,7 @@ end_group() {
 stop() {
   local dir=$1 pid _
   [ -f "$dir/pids" ] || return 0
+  need ps awk
   tac "$dir/pids" | while read -r pid _; do end_group "$pid"; done
   rm -f "$dir/pids" "$dir/ubus.sock"
 }
@@ -211,6 +222,7 @@ stop() {
 # Ends daemon NAME of DIR: SIGNAL to its process group, then waits for the group to end.
 kill_daemon() {
   local dir=$1 name=$2 sig=${3:-TERM} pid
+  need ps awk
   pid=$(group_of "$dir" "$name")
   [ -n "$pid" ] || {
     echo "bus-env: $name is not running in $dir" >&2
@@ -237,7 +249,10 @@ case "${1:-}" in
     wait "$cmd"
     ;;
   kill) kill_daemon "$(cd "${2:?usage: bus-env.sh kill DIR NAME [SIGNAL]}" && pwd)" "${3:?name}" "${4:-TERM}" ;;
-  launch) launch "$(cd "${2:?usage: bus-env.sh launch DIR NAME}" && pwd)" "${3:?name}" ;;
+  launch)
+    need_for_start
+    launch "$(cd "${2:?usage: bus-env.sh launch DIR NAME}" && pwd)" "${3:?name}"
+    ;;
   _rpcd) rpcd_in_namespace "$2" ;;
   *)
     echo "usage: bus-env.sh start DIR | stop DIR | run DIR CMD [ARG]... | kill DIR NAME [SIGNAL] | launch DIR NAME" >&2

@@ -11,6 +11,9 @@
 # Usage: scripts/footprint.sh BUILD_DIR   (exit status 1 when a check fails)
 set -euo pipefail
 build="${1:?usage: footprint.sh BUILD_DIR}"
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. "$(dirname "$0")/need.sh"
+need readelf awk
 
 files=("$build/psectl/psectl" "$build/poed/poed" "$build/syslang/syslang.so")
 limit=32768
@@ -22,6 +25,7 @@ case "$machine" in
   MIPS*) tools=mips-linux-gnu- arch=mips ;;
   *) tools="" arch=x86-64 ;;
 esac
+need "${tools}strip" "${tools}size"
 # musl's C library is libc.so (its loader names the program's interpreter).
 libc=libc.so.6
 if readelf -l "${files[0]}" | grep -q 'interpreter: /lib/ld-musl-'; then

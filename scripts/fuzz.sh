@@ -5,6 +5,9 @@
 # only read. A crash leaves its reproducer in build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. scripts/need.sh
+need cmake ninja clang-14 clang++-14
 seconds="${1:-20}"
 
 cmake --preset fuzz >/dev/null

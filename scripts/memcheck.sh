@@ -18,6 +18,9 @@
 # Definite leaks count as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. scripts/need.sh
+need cmake ctest ninja valgrind python3
 valgrind=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
           --show-leak-kinds=definite)
 

@@ -87,6 +87,18 @@ if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp" ]; then
   exit 0
 fi
 
+# The builds' tools, asked for only when there is something to build, with the target's C
+# compiler driver.
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. "$root/scripts/need.sh"
+case "$flavor" in
+  native | asan) need cmake ninja pkg-config cc ;;
+  aarch64) need cmake ninja pkg-config aarch64-linux-gnu-gcc ;;
+  aarch64-musl) need cmake ninja pkg-config aarch64-linux-musl-gcc ;;
+  armhf) need cmake ninja pkg-config arm-linux-musleabihf-gcc ;;
+  mips) need cmake ninja pkg-config mips-linux-gnu-gcc ;;
+esac
+
 echo "=== realdeps ($flavor): building ${parts[*]} into $prefix"
 start=$SECONDS
 (cd "$archives" && for p in "${parts[@]}"; do grep " $(info "$p" 1).tar.gz\$" SHA256SUMS; done |

@@ -2,6 +2,8 @@
 # Installs the Debian packages that the build, the demo and the tests need.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. "$(dirname "$0")/need.sh"
 
 packages=(
   g++ cmake ninja-build pkg-config
@@ -18,7 +20,10 @@ packages+=(shellcheck)  # checks the init script of the PoE service
 packages+=(libjson-c-dev libjson-c-dev:arm64 libcrypt-dev)
 # The bus tests and demo (scripts/bus-env.sh): rpcd's mount namespace, the daemons' processes;
 # the recovery test's device in a network namespace of its own, and the system's ping.
-packages+=(util-linux procps iproute2 iputils-ping)
+packages+=(util-linux mount procps iproute2 iputils-ping)
+# The demo and the page's environment (scripts/web-env.sh) ask the web server with curl; the
+# format and lint checks list the tracked sources with git.
+packages+=(curl git)
 # The sample PoE page's browser test (tests/webui): headless Chromium driven by puppeteer-core
 # from npm (installed into the build tree by the test), and openssl for its logins' hashes.
 packages+=(chromium chromium-driver nodejs openssl)
@@ -44,6 +49,7 @@ done
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
+  need apt-get $sudo
   # The emulated aarch64 tests load the target's libcrypt from the arm64
   # archive; musl for 32-bit Arm comes from the armhf one.
   for arch in arm64 armhf; do

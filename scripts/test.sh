@@ -11,6 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. scripts/need.sh
+# The stages' own tools; each script they run asks for its own too.
+need cmake ctest ninja awk
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

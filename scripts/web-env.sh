@@ -31,7 +31,8 @@ root=$(cd "$here/.." && pwd)
 prefix=${BUS_PREFIX:-$root/build/realdeps/native/prefix}
 build=${BUS_BUILD:-$root/build/default}
 sample=$root/samples/webui
-password_hash=$(openssl passwd -6 -salt webuitest secret)
+# shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
+. "$here/need.sh"
 
 skip() {
   echo "web-env: $*: skipped" >&2
@@ -79,7 +80,8 @@ stage() {
 }
 
 logins() {
-  local user
+  local user password_hash
+  password_hash=$(openssl passwd -6 -salt webuitest secret)
   for user in admin:write viewer:; do
     printf "config login\n\toption username '%s'\n\toption password '%s'\n\tlist read 'poe'\n" \
       "${user%%:*}" "$password_hash"
@@ -91,6 +93,9 @@ logins() {
 start() {
   local dir=$1 port i pid
   [ "$(id -u)" = 0 ] || skip "the mount namespaces need root"
+  # The sample's build, the logins' password hash, a free port, the server's answer; and
+  # what bus-env.sh start needs, asked here before anything is set up.
+  need cmake ninja openssl python3 curl mount ps awk
   for f in "$prefix/bin/uhttpd" "$prefix/lib/uhttpd_ucode.so" "$prefix/lib/uhttpd_ubus.so" \
     "$build/syslang/syslang.so" "$build/tools/mktcf/mktcf"; do
     [ -e "$f" ] || skip "$f is not built"
@@ -135,6 +140,7 @@ EOF
   return 1
 }
 
+# Runs only bus-env.sh stop, which asks for what it needs.
 stop() {
   bash "$root/scripts/bus-env.sh" stop "$1"
   rm -f "$1/url"

@@ -8,7 +8,9 @@
 //     ROUNDS times, PASSES passes of KIND and PASSES passes of the same loop
 //     calling the built-in type() with the same arguments; prints the
 //     fewest nanoseconds per call of each. Their difference is what a
-//     look-up adds to a script, making and releasing the result included.
+//     look-up adds to a script, making and releasing the result included,
+//     when it is above the spread also printed: how far the median round
+//     of either loop lies above its fastest.
 //
 // MESSAGES is the JSON that `gettext_lookups messages` writes. A plural
 // look-up's count is the number of the call in its run, modulo 1000.
@@ -55,15 +57,20 @@ if (mode == 'count') {
 	run(lookup);
 }
 else if (mode == 'time') {
-	let best_lookup, best_builtin;
+	const lookup_times = [], builtin_times = [];
 	run(lookup);  // the first look-ups set up what later ones reuse
 	for (let r = 0; r < rounds; r++) {
-		const l = nanoseconds(lookup) / calls;
-		const b = nanoseconds(builtin) / calls;
-		if (best_lookup == null || l < best_lookup) best_lookup = l;
-		if (best_builtin == null || b < best_builtin) best_builtin = b;
+		push(lookup_times, nanoseconds(lookup) / calls);
+		push(builtin_times, nanoseconds(builtin) / calls);
 	}
-	printf("%s %.1f\ntype %.1f\n", kind, best_lookup, best_builtin);
+	const by_value = (a, b) => a - b;
+	sort(lookup_times, by_value);
+	sort(builtin_times, by_value);
+	// How far a loop's typical round lies above its fastest: the difference
+	// of the two fastest rounds is no measure when it is within that.
+	const mid = int(rounds / 2);
+	const spread = max(lookup_times[mid] - lookup_times[0], builtin_times[mid] - builtin_times[0]);
+	printf("%s %.1f\ntype %.1f\nspread %.1f\n", kind, lookup_times[0], builtin_times[0], spread);
 }
 else {
 	die(`unknown mode ${mode}\n`);

@@ -1,6 +1,7 @@
 /* Baseline for the psectl benchmark: the least a run of psectl must do, a
  * process that only opens the SPI device read-only and closes it again. It is
- * linked like psectl (same flags, same libraries), so that the difference in
+ * linked as psectl is (same driver, flags and libraries; the test
+ * footprint.psectl_baseline compares the two), so that the difference in
  * whole-process instructions is the work of psectl itself. */
 #include <fcntl.h>
 #include <stdio.h>

@@ -144,8 +144,6 @@ TEST_F(psectl_options, defaults_give_way_to_the_command_line) {
       {{"-version"}, "action", "'get_version'"},
       {{"-version", "-action", "info"}, "action", "'info'"},
       {{"-action", "get_poe", "-version"}, "action", "'get_poe'"},
-      {{"-period", "abc"}, "period", "0"},
-      {{"-period", "  12xyz"}, "period", "12"},
       {{"-period", "3600"}, "period", "3600"},
       {{"-dev_file", "/dev/spidev01234567890123456789012345678"},
        "dev_file",
@@ -159,6 +157,56 @@ TEST_F(psectl_options, defaults_give_way_to_the_command_line) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dumped(r)[c.name], c.value);
   }
+}
+
+TEST_F(psectl_options, integers_are_whole_decimal_numbers) {
+  sb.board(0);
+  struct {
+    const char *text;
+    const char *stored;
+  } const numbers[] = {
+      {"12", "12"}, {"  12", "12"}, {"\t+12", "12"}, {"12 ", "12"},
+      {"007", "7"}, {"-0", "0"},    {"+0", "0"},
+  };
+  for (const auto &c : numbers) {
+    run_result r = sb.run({"-dumpvars", "-period", c.text});
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dumped(r)["period"], c.stored);
+  }
+  // A text that is no whole number is refused rather than read as far as its
+  // digits go: "on" would otherwise be 0, and switch a port off.
+  struct {
+    std::vector<std::string> args;
+    const char *message;
+  } const refused[] = {
+      {{"-action", "set_poe", "-port", "3", "-val", "on"},
+       "option 'val' is not a whole number! must be [ 0 .. 65535 ] but you set 'on'\n"},
+      {{"-port", "x", "-val", "1"},
+       "option 'port' is not a whole number! must be [ 0 .. 16 ] but you set 'x'\n"},
+      {{"-period", "  12xyz"},
+       "option 'period' is not a whole number! must be [ 0 .. 3600 ] but you set '  12xyz'\n"},
+      {{"-period", "0x10"},
+       "option 'period' is not a whole number! must be [ 0 .. 3600 ] but you set '0x10'\n"},
+      {{"-period="},
+       "option 'period' is not a whole number! must be [ 0 .. 3600 ] but you set ''\n"},
+      {{"-board", "1.5"},
+       "option 'board' is not a whole number! must be [ 0 .. 3 ] but you set '1.5'\n"},
+      {{"-poe_proto", "--3"},
+       "option 'poe_proto' is not a whole number! must be [ 0 .. 255 ] but you set '--3'\n"},
+      {{"-poe_proto", "+ 3"},
+       "option 'poe_proto' is not a whole number! must be [ 0 .. 255 ] but you set '+ 3'\n"},
+      {{"-val", "1 2"},
+       "option 'val' is not a whole number! must be [ 0 .. 65535 ] but you set '1 2'\n"},
+  };
+  for (const auto &c : refused) {
+    run_result r = sb.run(c.args);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, error_object(-2));
+    EXPECT_EQ(r.status, 254);
+  }
+  EXPECT_TRUE(sb.log().empty()) << "nothing reaches the controller";
 }
 
 TEST_F(psectl_options, values_out_of_range_end_with_code_minus_2) {
@@ -175,6 +223,10 @@ TEST_F(psectl_options, values_out_of_range_end_with_code_minus_2) {
       {{"-port", "17"}, "option 'port' is out of range! must be [ 0 .. 16 ] but you set 17\n"},
       {{"-val", "65536"},
        "option 'val' is out of range! must be [ 0 .. 65535 ] but you set 65536\n"},
+      {{"-val", "99999999999999999999"},
+       "option 'val' is out of range! must be [ 0 .. 65535 ] but you set 2147483647\n"},
+      {{"-period", "-99999999999999999999"},
+       "option 'period' is out of range! must be [ 0 .. 3600 ] but you set -2147483648\n"},
       {{"-poe_proto", "256"},
        "option 'poe_proto' is out of range! must be [ 0 .. 255 ] but you set 256\n"},
       {{"-action", ""}, "option 'action' can't be zero length string !\n"},

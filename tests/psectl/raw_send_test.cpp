@@ -101,18 +101,28 @@ TEST_F(psectl_raw, ten_byte_frame_reaches_the_controller_unchecked) {
   EXPECT_EQ(sb.transfers().size(), 2u) << "no retries for raw frames";
 }
 
-TEST_F(psectl_raw, failed_transfer_gives_an_empty_rx_list_and_status_0) {
-  const std::vector<std::pair<std::string, std::string>> failures = {{"raw_errno", "5"},
-                                                                     {"raw_result", "0"}};
-  for (const auto &[key, value] : failures) {
+TEST_F(psectl_raw, failed_transfer_keeps_its_object_and_fails_the_run) {
+  // The object is printed as for any transfer, with nothing received; the
+  // reason follows on standard error, and the run fails with the link's code.
+  struct {
+    const char *key, *value;
+    std::string reason;
+  } const failures[] = {
+      {"raw_errno", "5", "can't send spi message: " + error_text(EIO)},
+      {"raw_errno", "110", "can't send spi message: " + error_text(ETIMEDOUT)},
+      {"raw_result", "0", "expected ansver len != ret len: 3 vs 0"},
+  };
+  for (const auto &f : failures) {
     sandbox box;
     box.board(0);
     box.set("raw_answer", "aa bb cc");
-    box.set(key, value);
+    box.set(f.key, f.value);
     run_result r = box.run({"-action", "raw_send", "-raw_hex_val", "1 2 ff"});
-    SCOPED_TRACE(key);
+    SCOPED_TRACE(f.reason);
     EXPECT_EQ(r.out, raw_object("0x01 0x02 0xFF", ""));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, f.reason + "\n");
+    EXPECT_EQ(r.status, 156);
+    EXPECT_EQ(box.transfers().size(), 1u);
   }
 }
 
@@ -123,7 +133,9 @@ TEST_F(psectl_raw, verbose_traces_request_setup_and_cleared_answer) {
             "tx_raw_data: 01 02 FF \n"
             "spi mode: 0\nbits per word: 8\nmax speed: 2200000 Hz (2200 KHz)\n\n"
             "rx_ansv: 00 00 00 \n" +
-                raw_object("0x01 0x02 0xFF", ""));
+                raw_object("0x01 0x02 0xFF", "") + "can't send spi message: " + error_text(EIO) +
+                "\n");
+  EXPECT_EQ(r.status, 156);
 }
 
 TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
@@ -136,6 +148,22 @@ TEST_F(psectl_raw, missing_text_or_failed_setup_are_errors) {
   sb.set("fail.wr_speed", "5");
   r = sb.run({"-action", "raw_send", "-raw_hex_val", "1"});
   EXPECT_EQ(r.out, error_object(-100, std::string("can't set max speed hz: ") + error_text(EIO)));
+  EXPECT_EQ(r.status, 156);
+}
+
+TEST_F(psectl_raw, periodic_run_ends_at_the_first_failed_transfer) {
+  std::unique_ptr<child> c(sb.spawn({"-action", "raw_send", "-raw_hex_val", "5a", "-period", "1"}));
+  ASSERT_TRUE(c->wait_out("}\n", 1, 30000)) << c->out();
+  sb.set("raw_errno", "5");
+  run_result r = c->finish();
+  // Every cycle before the failing one (one, unless the machine is slow to
+  // change the setting) printed its answer.
+  const size_t cycles = sb.transfers().size();
+  ASSERT_GE(cycles, 2u);
+  std::string expected;
+  for (size_t i = 1; i < cycles; ++i) expected += raw_object("0x5A", "0x00") + "\n";
+  EXPECT_EQ(r.out, expected + raw_object("0x5A", ""));
+  EXPECT_EQ(r.err, "can't send spi message: " + error_text(EIO) + "\n");
   EXPECT_EQ(r.status, 156);
 }
 
