@@ -204,6 +204,6 @@ int raw_xfer(poe_link &link, const uint8_t *bytes, size_t n, uint8_t *&answer) {
   if (r > 0) return 0;
   free(answer);
   answer = nullptr;
-  if (r < 0) return poe_fail(link, -100, "%s: %s", "can't send spi message", strerror(err));
-  return poe_fail(link, -100, "expected ansver len != ret len: %zu vs %d", n, r);
+  if (r < 0) return poe_fail(link, err_link, "%s: %s", "can't send spi message", strerror(err));
+  return poe_fail(link, err_link, "expected ansver len != ret len: %zu vs %d", n, r);
 }

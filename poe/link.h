@@ -37,7 +37,7 @@ int poe_try_lock(poe_link &link, const char *device);
 int poe_lock(poe_link &link, const char *device);
 void poe_unlock(poe_link &link);
 
-// Configures the link; -100 when a request fails.
+// Configures the link; err_link when a request fails.
 int spi_setup(poe_link &link);
 
 // Sends one command with its two argument bytes; on success `data` holds the
@@ -48,7 +48,7 @@ int poe_xfer(poe_link &link, int command, int arg1, int arg2, uint16_t &data);
 // `answer` becomes a malloc'd buffer with the n bytes clocked in, or nullptr
 // when there is no memory (code 0) or on a failure: a failed set-up, where
 // link.setup_pending stays true and nothing was sent, or a transfer that did
-// not succeed (-100 both).
+// not succeed (err_link both).
 int raw_xfer(poe_link &link, const uint8_t *bytes, size_t n, uint8_t *&answer);
 
 // Formats the description into link.err and returns code.
