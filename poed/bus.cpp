@@ -3,7 +3,6 @@
 #include <syslog.h>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 extern "C" {
 #include <libubox/uloop.h>
@@ -146,9 +145,9 @@ void answer(job &j, const sequence_result &result) {
 }
 
 int defer(ubus_request_data *req, const sequence_request &request) {
-  void *memory = malloc(sizeof(deferred_call));
-  if (memory == nullptr) return UBUS_STATUS_UNKNOWN_ERROR;
-  auto *call = new (memory) deferred_call{};
+  // All zero is a call's empty state: no job member's default is anything else.
+  auto *call = static_cast<deferred_call *>(calloc(1, sizeof(deferred_call)));
+  if (call == nullptr) return UBUS_STATUS_UNKNOWN_ERROR;
   call->j.request = request;
   call->j.origin = job_origin::caller;
   call->j.done = answer;

@@ -654,7 +654,7 @@ class Restarts(BusTest):
                 self.assertEqual(bus.call('set', {'port': 2, 'mode': 'off'})[0], OK)
                 self.assertTrue(bus.wait_for(lambda: before))
                 bus.kill('ubusd', sig)
-                bus.kill('rpcd')  # it ends with the bus
+                bus.kill('rpcd')  # it does not connect again by itself: procd starts it again too
                 # A device is plugged into port 0 while the bus is away; poed reads it.
                 bus.set_sim('board=1\nstatus.13=0x800F\n')
                 self.assertTrue(bus.wait_for(lambda: 'port 0: auto -> on' in bus.log_lines()))
