@@ -151,13 +151,14 @@ class Router {
       throw new Error(`poed did not read the controller ${n} times`);
   }
 
-  // Stops poed and starts it again, as procd would (bus-env.sh kill / launch).
-  poedStop() {
-    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'kill', this.dir, 'poed'], { stdio: 'inherit' });
+  // Ends one daemon (uhttpd, ubusd, rpcd or poed) and starts it again, as procd would
+  // (web-env.sh kill / launch; uhttpd on the same port).
+  kill(name) {
+    execFileSync('bash', [envScript, 'kill', this.dir, name], { stdio: 'inherit' });
   }
 
-  poedStart() {
-    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'launch', this.dir, 'poed'],
+  launch(name) {
+    execFileSync('bash', [envScript, 'launch', this.dir, name],
                  { stdio: 'inherit', env: { ...process.env, BUS_LIFETIME: '300' } });
   }
 
@@ -452,7 +453,7 @@ async function following(page) {
     // a loop; poed back, the page follows it again.
     from = asked.length;
     const downAt = Date.now();
-    router.poedStop();
+    router.kill('poed');
     await page.waitForFunction(() => /The PoE service is not running\./.test(document.getElementById('state').textContent),
                                { timeout: 20000 }).catch(() => {});
     s = await shown(page);
@@ -462,7 +463,7 @@ async function following(page) {
     const downFor = (Date.now() - downAt) / 1000;
     check(attempts >= 1 && attempts <= downFor + 1, 'without poed the page subscribes again after pauses',
           { attempts, seconds: downFor });
-    router.poedStart();
+    router.launch('poed');
     await live(page);
     s = await shown(page);
     eq([s.fault, s.rows[3]], [null, ['4', 'Automatic', 'Powered']], 'poed back: the page shows the ports again');
