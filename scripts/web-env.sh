@@ -8,6 +8,13 @@
 #
 #   scripts/web-env.sh start DIR   start everything; prints the page's URL (also in DIR/url)
 #   scripts/web-env.sh stop DIR    stop everything (uhttpd, poed, rpcd, ubusd)
+#   scripts/web-env.sh kill DIR NAME [SIGNAL]
+#                                  end one daemon: uhttpd, or ubusd, rpcd or poed as bus-env.sh
+#                                  kill does (SIGNAL, default TERM; KILL after 2 s)
+#   scripts/web-env.sh launch DIR NAME
+#                                  start it again, as procd would: uhttpd on the port it had
+#                                  (DIR/url), the others as bus-env.sh launch does; returns once
+#                                  it answers
 #
 # Needs root (private mount namespaces); ends with status 77 when it cannot run here.
 # Settings, from the environment: BUS_PREFIX, BUS_BUILD, BUS_BOARD, BUS_INTERVAL, BUS_LIFETIME
@@ -146,12 +153,52 @@ stop() {
   rm -f "$1/url"
 }
 
+# uhttpd_launch DIR PORT: starts uhttpd of DIR on 127.0.0.1:PORT, in a mount namespace of its
+# own and bounded in time, as the daemon `uhttpd` of DIR/pids, with its output appended to
+# DIR/uhttpd.log; returns once it serves the page's style, or 1 when it ended first or did not
+# answer within 10 s.
+uhttpd_launch() {
+  local dir=$1 port=$2 pid i
+  pid=$(setsid timeout -k 2 "${BUS_LIFETIME:-600}" unshare -m --propagation private \
+    "$here/web-env.sh" _uhttpd "$dir" "$port" >>"$dir/uhttpd.log" 2>&1 </dev/null &
+    echo $!)
+  { grep -v ' uhttpd$' "$dir/pids" || true; echo "$pid uhttpd"; } >"$dir/pids.new"
+  mv "$dir/pids.new" "$dir/pids"
+  for ((i = 0; i < 100; i++)); do
+    curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/webui-sample/poe.css" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts daemon NAME of DIR again; uhttpd on the port of DIR/url, so that open pages find it.
+launch() {
+  local dir=$1 name=$2 port
+  [ "$name" = uhttpd ] || {
+    bash "$root/scripts/bus-env.sh" launch "$dir" "$name"
+    return
+  }
+  port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9]*\)/poe$|\1|p' "$dir/url" 2>/dev/null)
+  [ -n "$port" ] || {
+    echo "web-env: $dir was not started (no DIR/url)" >&2
+    return 1
+  }
+  uhttpd_launch "$dir" "$port" && return 0
+  echo "web-env: uhttpd did not come up on port $port; it said:" >&2
+  cat "$dir/uhttpd.log" >&2 || true
+  return 1
+}
+
 case "${1:-}" in
   start) start "${2:?usage: web-env.sh start DIR}" ;;
   stop) stop "${2:?usage: web-env.sh stop DIR}" ;;
+  # bus-env.sh ends any daemon of DIR/pids by its name, uhttpd too.
+  kill) bash "$root/scripts/bus-env.sh" kill "${2:?usage: web-env.sh kill DIR NAME [SIGNAL]}" "${3:?name}" "${4:-TERM}" ;;
+  launch) launch "$(cd "${2:?usage: web-env.sh launch DIR NAME}" && pwd)" "${3:?name}" ;;
   _uhttpd) uhttpd_in_namespace "$2" "$3" ;;
   *)
-    echo "usage: web-env.sh start DIR | stop DIR" >&2
+    echo "usage: web-env.sh start DIR | stop DIR | kill DIR NAME [SIGNAL] | launch DIR NAME" >&2
     exit 2
     ;;
 esac

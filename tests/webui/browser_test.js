@@ -11,7 +11,10 @@
 // port 2 in the simulator's frame log, the new mode after a reload), a wrong password,
 // controller faults shown as messages, and the 8-port board. The open page follows the
 // controller without a reload and without asking while nothing changes: a device powered on a
-// port, the controller failing and answering again, and poed restarting. Screenshots go to
+// port, the controller failing and answering again, and poed restarting. And the daemons
+// behind two open pages restarting (an administrator logged in on one): uhttpd on the same
+// port, rpcd (away for a while, and back), and both; the login that rpcd lost found expired,
+// in the page's language, and the pages following the ports again by themselves. Screenshots go to
 // ARTEFACT_DIR. Everything runs on 127.0.0.1 and stops at the end, whatever happens. Exit
 // status 77: cannot run here (skip).
 'use strict';
@@ -151,13 +154,14 @@ class Router {
       throw new Error(`poed did not read the controller ${n} times`);
   }
 
-  // Stops poed and starts it again, as procd would (bus-env.sh kill / launch).
-  poedStop() {
-    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'kill', this.dir, 'poed'], { stdio: 'inherit' });
+  // Ends one daemon (uhttpd, ubusd, rpcd or poed) and starts it again, as procd would
+  // (web-env.sh kill / launch; uhttpd on the same port).
+  kill(name) {
+    execFileSync('bash', [envScript, 'kill', this.dir, name], { stdio: 'inherit' });
   }
 
-  poedStart() {
-    execFileSync('bash', [path.join(src, 'scripts/bus-env.sh'), 'launch', this.dir, 'poed'],
+  launch(name) {
+    execFileSync('bash', [envScript, 'launch', this.dir, name],
                  { stdio: 'inherit', env: { ...process.env, BUS_LIFETIME: '300' } });
   }
 
@@ -369,6 +373,130 @@ async function fourPorts(page) {
   }
 }
 
+// Armed before a restart: a function whose promise tells whether `page` opened a new stream
+// and fetched its part since (the old stream had ended by then, so data-live is the new one's),
+// within 30 s.
+function streamAgain(page) {
+  const opened = page.waitForResponse((res) => new URL(res.url()).pathname === '/ubus/subscribe/poe' &&
+                                      (res.headers()['content-type'] || '').startsWith('text/event-stream'),
+                                      { timeout: 30000 });
+  return () => opened.then(() => live(page)).then(() => true, () => false);
+}
+
+// The page's words for the restarts, in each language the rows use.
+const WORDS = {
+  en: { detecting: 'Detecting', powered: 'Powered', done: 'Port 2 is now set to On.',
+        expired: 'Your login has expired. Please log in again.' },
+  de: { detecting: 'Sucht Gerät', powered: 'Versorgt', done: 'Port 2 ist jetzt auf „Ein“ gestellt.',
+        expired: 'Ihre Anmeldung ist abgelaufen. Bitte melden Sie sich erneut an.',
+        later: 'Der Port wurde nicht geändert: Der Router kann Anmeldungen gerade nicht prüfen. ' +
+               'Bitte versuchen Sie es gleich noch einmal.' },
+  pl: { detecting: 'Wykrywanie', powered: 'Zasila', done: 'Port 2 ma teraz tryb „Włączony”.',
+        expired: 'Sesja wygasła. Zaloguj się ponownie.' }
+};
+
+// The daemons behind open pages restart, as procd restarts any that ends: an administrator is
+// logged in on one page (in the row's language), a visitor without a login follows on
+// another, in English. Rows: which daemons restart, and when the administrator's login is
+// found gone (never: logins live in rpcd; at the next change; as soon as the page subscribes
+// again, the stream having ended with uhttpd). After each row both pages show a change made
+// then, by themselves, and nothing reached the controller without a valid login.
+const RESTARTS = [
+  { restart: ['uhttpd'], lang: 'en', expires: null },
+  // While rpcd is away, a change is refused with "try again" and the login kept.
+  { restart: ['rpcd'], lang: 'de', expires: 'at the next change', away: true },
+  { restart: ['rpcd', 'uhttpd'], lang: 'pl', expires: 'when the page subscribes again' }
+];
+
+async function restarts(admin, guest) {
+  const router = new Router(1);
+  router.start();
+  const subscriptions = new Map([[admin, 0], [guest, 0]]);
+  const onRequest = (page) => (req) => {
+    if (new URL(req.url()).pathname === '/ubus/subscribe/poe')
+      subscriptions.set(page, subscriptions.get(page) + 1);
+  };
+  const listeners = [[admin, onRequest(admin)], [guest, onRequest(guest)]];
+  for (const [page, listener] of listeners)
+    page.on('request', listener);
+  // Port 4's status, as a page shows it.
+  const port4 = (page, word) => page.waitForFunction(
+    (w) => document.querySelector('tr[data-port="3"] .status')?.textContent === w,
+    { polling: 'mutation', timeout: 20000 }, word).then(() => true, () => false);
+  try {
+    await router.simulate('modes=1,0,0,2');
+    await open(guest, router.url, 'en');
+    await guest.evaluate(() => { window.notReloaded = true; });
+
+    for (const row of RESTARTS) {
+      const what = `${row.restart.join(' and ')} restarted`, w = WORDS[row.lang];
+      await router.simulate('modes=1,0,0,2');
+      check(await port4(guest, WORDS.en.detecting), `${what}: before, the visitor's page follows the ports`);
+      await admin.bringToFront();
+      await open(admin, router.url, row.lang);
+      if (!(await shown(admin)).who)
+        await login(admin, 'admin', 'secret');
+      await admin.evaluate(() => { window.notReloaded = true; });
+
+      const again = row.restart.includes('uhttpd') ? [admin, guest].map(streamAgain) : null;
+      const before = new Map(subscriptions), framesAt = router.frames().length;
+      for (const name of row.restart) {
+        router.kill(name);
+        if (row.away && name === 'rpcd') {
+          eq(await setPort(admin, 1, 'on'), w.later, `${what}: while rpcd is away, a change is refused: try again`);
+          const s = await shown(admin);
+          eq([s.loginForm, s.changeOffered], [false, true], `${what}: while rpcd is away, the login is kept`);
+          await guest.bringToFront();
+          await login(guest, 'admin', 'secret');
+          await admin.bringToFront();
+          eq((await shown(guest)).message, 'The router cannot check logins at the moment. Please try again shortly.',
+             `${what}: while rpcd is away, logging in is refused: try again`);
+        }
+        router.launch(name);
+      }
+
+      if (again) {
+        eq(await Promise.all(again.map((follows) => follows())), [true, true],
+           `${what}: both pages subscribe again by themselves`);
+      } else {
+        eq([subscriptions.get(admin) - before.get(admin), subscriptions.get(guest) - before.get(guest)], [0, 0],
+           `${what}: the open streams go on`);
+      }
+      if (row.expires === 'when the page subscribes again') {
+        const s = await shown(admin);
+        eq([s.message, s.loginForm, s.changeOffered], [w.expired, true, false],
+           `${what}: subscribing again, the page finds the login expired and offers the login`);
+      }
+
+      router.configure('modes=1,0,0,2', 'status.10=0x800F');
+      check(await port4(admin, w.powered) && await port4(guest, WORDS.en.powered),
+            `${what}: both pages follow a change made after it by themselves`);
+      check(await admin.evaluate(() => window.notReloaded) && await guest.evaluate(() => window.notReloaded),
+            `${what}: neither page was reloaded`);
+
+      if (row.expires === 'at the next change') {
+        eq(await setPort(admin, 1, 'on'), w.expired, `${what}: the next change finds the login expired`);
+        const s = await shown(admin);
+        eq([s.loginForm, s.changeOffered], [true, false], `${what}: the login is offered again`);
+      }
+      if (row.expires) {
+        check(!/ tx=44/.test(router.frames().slice(framesAt)),
+              `${what}: no set-mode command reached the controller without a valid login`);
+        await login(admin, 'admin', 'secret');
+      }
+      const setAt = router.frames().length;
+      eq(await setPort(admin, 1, 'on'), w.done, `${what}: the administrator${row.expires ? ', logged in again,' : ''} sets a port`);
+      check(/ tx=44/.test(router.frames().slice(setAt)), `${what}: the set-mode command reached the controller`);
+    }
+    await screenshot(admin, 'poe-page-restarts-pl');
+  } finally {
+    for (const [page, listener] of listeners)
+      page.off('request', listener);
+    router.keepLogs('restarts');
+    router.stop();
+  }
+}
+
 // The 8-port board: Polish plural form for 5, and ports without a configured mode in `info`.
 async function eightPorts(page) {
   // The device on port 1 is watched (it answers: the loopback address stands in for it).
@@ -452,7 +580,7 @@ async function following(page) {
     // a loop; poed back, the page follows it again.
     from = asked.length;
     const downAt = Date.now();
-    router.poedStop();
+    router.kill('poed');
     await page.waitForFunction(() => /The PoE service is not running\./.test(document.getElementById('state').textContent),
                                { timeout: 20000 }).catch(() => {});
     s = await shown(page);
@@ -462,7 +590,7 @@ async function following(page) {
     const downFor = (Date.now() - downAt) / 1000;
     check(attempts >= 1 && attempts <= downFor + 1, 'without poed the page subscribes again after pauses',
           { attempts, seconds: downFor });
-    router.poedStart();
+    router.launch('poed');
     await live(page);
     s = await shown(page);
     eq([s.fault, s.rows[3]], [null, ['4', 'Automatic', 'Powered']], 'poed back: the page shows the ports again');
@@ -484,7 +612,11 @@ async function following(page) {
     executablePath: CHROMIUM,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run',
-           '--disable-background-networking', '--disable-extensions']
+           '--disable-background-networking', '--disable-extensions',
+           // Two pages are open at once in the restarts: the one behind runs as the front one
+           // does (the test works in the front one).
+           '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+           '--disable-backgrounding-occluded-windows']
   });
   const page = await browser.newPage();
   await page.setViewport({ width: 900, height: 760 });
@@ -492,6 +624,11 @@ async function following(page) {
 
   await fourPorts(page);
   await following(page);
+  const guest = await browser.newPage();
+  await guest.setViewport({ width: 900, height: 760 });
+  guest.on('pageerror', (e) => check(false, `no script error on the visitor's page: ${e.message}`));
+  await restarts(page, guest);
+  await guest.close();
   await eightPorts(page);
 
   console.log(`${failures ? 'FAILED' : 'passed'} in ${((Date.now() - started) / 1000).toFixed(1)} s`);

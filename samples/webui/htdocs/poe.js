@@ -2,7 +2,10 @@
 //
 // Calls go to the web server's JSON-RPC endpoint of the system bus (/ubus) with the login's
 // session, and the server asks rpcd whether that session may call the method: the bus
-// object's ACL decides, not this script.
+// object's ACL decides, not this script. The logins live in rpcd's memory: a restart of rpcd
+// forgets them, and the server then refuses a login's calls as it does while rpcd is away.
+// The script asks rpcd's own object which of the two it is: an expired login is dropped, with
+// a message and the login form; one refused while rpcd is away is kept, for the next try.
 //
 // Following the controller: the script subscribes to the bus object `poe` through the web
 // server (/ubus/subscribe/poe, server-sent events), so nothing is asked while nothing changes.
@@ -46,7 +49,8 @@
   }
 
   // One bus call: { status, data } (status 0 is success), or { denied: true } when the server
-  // refused the session, or { failed: reason } when no answer came.
+  // refused the session, or { failed: reason, code } when no answer came (code: the server's
+  // JSON-RPC error code, if it gave one).
   async function call(sid, object, method, args) {
     let body;
     try {
@@ -60,8 +64,10 @@
     } catch (e) {
       return { failed: T.unreachable };
     }
-    if (body.error)
-      return body.error.code === -32002 ? { denied: true } : { failed: body.error.message };
+    if (body.error) {
+      return body.error.code === -32002 ? { denied: true } :
+        { failed: body.error.message, code: body.error.code };
+    }
     const [status, data] = body.result;
     return { status, data: data || {} };
   }
@@ -72,6 +78,25 @@
     } catch (e) {
       return null;
     }
+  }
+
+  // Whether rpcd, which keeps the logins, is on the bus. The server refuses a call with "Access
+  // denied" both when rpcd no longer knows the session (it was restarted: logins live in its
+  // memory) and when rpcd is not there to ask; asked with the null session, rpcd's own object
+  // answers, or is missing ("Object not found") while rpcd is away.
+  async function loginsChecked() {
+    return !(await call(NO_SESSION, 'session', 'access', {})).failed;
+  }
+
+  // The login `s` is gone: the page says so, offers the login again and follows the ports
+  // without it.
+  function expire(s) {
+    if (session()?.sid !== s.sid)
+      return;   // logged out or in again meanwhile
+    sessionStorage.removeItem(KEY);
+    render();
+    resubscribe();
+    show(T.expired, true);
   }
 
   function render() {
@@ -142,7 +167,8 @@
     return redrawing;
   }
 
-  // One subscription: true when the stream was open (until it ended), false when the server
+  // One subscription: true when the stream was open (until it ended) or the login it was asked
+  // with has expired (the next one, without the login, may come as soon), false when the server
   // gave none (no such object, the session may not subscribe, no server). While it is open and
   // the part has been fetched once, #poe has data-live.
   let subscription = null;   // aborts the current one
@@ -160,9 +186,19 @@
     } catch (e) {
       return false;
     }
-    // A refusal or a missing object comes as a JSON error with status 200.
+    // A refusal or a missing object comes as a JSON error with status 200: a refusal is
+    // EACCES, code -13 (a missing object, with a session that may subscribe, is a bus status).
     if (!res.ok || !(res.headers.get('Content-Type') || '').startsWith('text/event-stream')) {
-      res.body?.cancel().catch(() => {});
+      let code;
+      if (res.ok)
+        code = (await res.json().catch(() => null))?.code;
+      else
+        res.body?.cancel().catch(() => {});
+      // A login granted the subscription and refused it while rpcd answers has expired.
+      if (s?.canFollow && code === -13 && !ours.signal.aborted && await loginsChecked()) {
+        expire(s);
+        return true;
+      }
       return false;
     }
 
@@ -224,15 +260,20 @@
     form.password.value = '';
     if (r.denied)
       return show(T.login_refused, true);
+    // The session object missing: rpcd is away (restarting, say).
+    if (r.code === -32000)
+      return show(T.login_later, true);
     if (r.failed)
       return show(r.failed, true);
     if (r.status !== 0 || !r.data.ubus_rpc_session)
       return show(T.login_failed, true);
 
-    // Whether rpcd granted `set` tells a refusal from an expired login later on.
+    // Whether rpcd granted `set` and the subscription tells a refusal from an expired login
+    // later on.
     const poe = ((r.data.acls || {}).ubus || {}).poe || [];
+    const granted = (fn) => poe.includes(fn) || poe.includes('*');
     sessionStorage.setItem(KEY, JSON.stringify({
-      sid: r.data.ubus_rpc_session, user, canSet: poe.includes('set') || poe.includes('*')
+      sid: r.data.ubus_rpc_session, user, canSet: granted('set'), canFollow: granted(':subscribe')
     }));
     document.getElementById('message').hidden = true;
     render();
@@ -264,13 +305,13 @@
     button.disabled = false;
 
     if (r.denied) {
-      if (s.canSet) {
-        sessionStorage.removeItem(KEY);
-        render();
-        resubscribe();
-        return show(T.expired, true);
-      }
-      return show(T.denied, true);
+      if (!s.canSet)
+        return show(T.denied, true);
+      // Refused while rpcd is away: the login may well be valid once rpcd is back (a reload
+      // of rpcd keeps its sessions), so it is kept and tried again.
+      if (!(await loginsChecked()))
+        return show(T.set_later, true);
+      return expire(s);
     }
     if (r.failed)
       return show(format(T.set_failed, r.failed), true);
