@@ -27,7 +27,9 @@
 #                 simulator names it in the board-name file
 #   BUS_POED_NETNS  a network namespace to run poed in (ip netns exec), for tests of what
 #                 poed reaches over the network
-#   BUS_POED_LAUNCHER  a command poed runs under (words split at spaces), e.g. valgrind's
+#   BUS_LAUNCHER  a command the built programs (poed, DIR/psectl) run under, words split at
+#                 spaces: the emulator of another target's build
+#   BUS_POED_LAUNCHER  a command poed alone runs under instead, e.g. valgrind's
 #   BUS_LIFETIME  seconds after which the daemons stop on their own (default 600), so that
 #                 nothing outlives a test that was killed
 #
@@ -161,7 +163,7 @@ start() {
   fi
   cat >"$dir/psectl" <<EOF
 #!/bin/sh
-POESIM_ROOT='$dir/sim' LD_PRELOAD='$build/sim/libpoesim.so' exec '$build/psectl/psectl' "\$@"
+POESIM_ROOT='$dir/sim' LD_PRELOAD='$build/sim/libpoesim.so' exec ${BUS_LAUNCHER:-} '$build/psectl/psectl' "\$@"
 EOF
   chmod 755 "$dir/psectl"
   [ -f "$dir/rpcd.config" ] || : >"$dir/rpcd.config"
@@ -189,7 +191,7 @@ poed_start() {
   local dir=$1
   local netns=() launcher=()
   [ -z "${BUS_POED_NETNS:-}" ] || netns=(ip netns exec "$BUS_POED_NETNS")
-  [ -z "${BUS_POED_LAUNCHER:-}" ] || read -r -a launcher <<<"$BUS_POED_LAUNCHER"
+  read -r -a launcher <<<"${BUS_POED_LAUNCHER:-${BUS_LAUNCHER:-}}"
   daemon "$dir" poed "${netns[@]}" env POESIM_ROOT="$dir/sim" \
     LD_PRELOAD="$build/sim/libpoesim.so" "${launcher[@]}" "$build/poed/poed" -s "$dir/ubus.sock" -e
 }

@@ -29,7 +29,7 @@ BUILD = pathlib.Path(os.environ.get('BUS_BUILD', ROOT / 'build/default'))
 
 def error_text(number):
     """strerror of poed's C library (the build's own helper, under poed's launcher)."""
-    launcher = os.environ.get('BUS_POED_LAUNCHER', '').split()
+    launcher = os.environ.get('BUS_LAUNCHER', '').split()
     helper = BUILD / 'tests/psectl/psectl_libc_text'
     if not helper.exists():
         return os.strerror(number)
