@@ -22,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/need.sh disable=SC1091  # need.sh is checked on its own
 . scripts/need.sh
-need curl awk valgrind callgrind_annotate
+need curl awk flock valgrind callgrind_annotate
 before=${1:-}
 build=build/default
 prefix=build/realdeps/native/prefix
@@ -68,15 +68,16 @@ sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a + b }'; }
 # held_calls DIR N: seconds for N `poe info` calls in a row while another program keeps the
 # device of DIR's bus and a `set` waits for it (sets are asked for again as they end).
 held_calls() {
-  local dir=$1 holder setter seconds
-  flock -x "$dir/sim/device.dev.spidev2.0" sleep 600 &
-  holder=$!
-  (while :; do "$ubus" -s "$dir/ubus.sock" -S call poe set '{"port":7,"mode":"auto"}' >/dev/null 2>&1; done) &
+  local dir=$1 lock setter seconds
+  exec {lock}>"$dir/sim/device.dev.spidev2.0"
+  flock -x "$lock"
+  (while :; do "$ubus" -s "$dir/ubus.sock" -S call poe set '{"port":7,"mode":"auto"}'; done) >/dev/null 2>&1 &
   setter=$!
   sleep 0.3
   seconds=$(calls "$dir/ubus.sock" "$2" poe info)
-  kill "$setter" "$holder"
-  wait "$setter" "$holder" 2>/dev/null || true
+  kill "$setter"
+  wait "$setter" 2>/dev/null || true
+  exec {lock}>&-
   echo "$seconds"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

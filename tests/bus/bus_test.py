@@ -900,13 +900,17 @@ class Soak(BusTest):
         with self.lock:
             self.problems.append(text)
 
-    def poed_figures(self, bus):
-        """poed's open descriptors and resident memory (kB)."""
+    def poed_figures(self, bus, samples=1):
+        """poed's open descriptors and resident memory (kB); with samples, the fewest descriptors
+        of that many looks 0.1 s apart, past the device a sequence may hold open for a moment."""
         pid = bus.poed_pid()
-        fds = len(os.listdir(f'/proc/{pid}/fd'))
+        fds = []
+        for _ in range(samples):
+            fds.append(len(os.listdir(f'/proc/{pid}/fd')))
+            time.sleep(0.1)
         rss = next(int(line.split()[1]) for line in pathlib.Path(f'/proc/{pid}/status').read_text().splitlines()
                    if line.startswith('VmRSS:'))
-        return fds, rss
+        return min(fds), rss
 
     def test_soak(self):
         bus = self.start('run', 1, ping='ok', poe_extra=recovery_section(
@@ -971,7 +975,7 @@ class Soak(BusTest):
             t.start()
 
         try:
-            fds_start, rss_start = self.poed_figures(bus)
+            fds_start, rss_start = self.poed_figures(bus, samples=10)
             last_kill = time.monotonic()
             while time.monotonic() < end - 8:
                 max_rss[0] = max(max_rss[0], self.poed_figures(bus)[1])
@@ -1023,7 +1027,7 @@ class Soak(BusTest):
                     bus.launch('poed')
                     kills[-1][1] = time.monotonic()
                     subscription = resubscribe()
-                    fds_start, rss_start = self.poed_figures(bus)
+                    fds_start, rss_start = self.poed_figures(bus, samples=10)
                     last_kill = time.monotonic()
                 time.sleep(self.random.uniform(0.2, 1.5))
         finally:
@@ -1036,7 +1040,7 @@ class Soak(BusTest):
 
         # Quiet: recovery's checks answer, the last readings are in.
         time.sleep(6)
-        fds_end, rss_end = self.poed_figures(bus)
+        fds_end, rss_end = self.poed_figures(bus, samples=10)
         status, final = bus.call('info')
         proc, seen, stop, replay = subscription
         stop()
@@ -1053,7 +1057,9 @@ class Soak(BusTest):
                          f"seed {self.seed}: the subscriber's replay is not the state")
         self.assertNotEqual(final['ports'][1].get('mode'), 'off', f'seed {self.seed}: recovery left port 1 off')
         self.assertEqual(fds_end, fds_start, f'seed {self.seed}: descriptors')
-        self.assertLess(rss_end - rss_start, 512, f'seed {self.seed}: memory grew')
+        # An instrumented poed holds what it frees in quarantine: its memory grows by design.
+        if not os.environ.get('BUS_SANITIZED'):
+            self.assertLess(rss_end - rss_start, 512, f'seed {self.seed}: memory grew')
         # Every exchange sequence is whole: no frame of another program falls in it.
         log = bus.frame_log()
         self.assertSequencesWhole(log, f'seed {self.seed}')

@@ -174,12 +174,16 @@ TEST_F(psectl_options, integers_are_whole_decimal_numbers) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dumped(r)["period"], c.stored);
   }
-  // A text that is no whole number is refused rather than read as far as its
-  // digits go: "on" would otherwise be 0, and switch a port off.
+}
+
+TEST_F(psectl_options, values_refused_end_with_code_minus_2) {
+  sb.board(0);
   struct {
     std::vector<std::string> args;
     const char *message;
-  } const refused[] = {
+  } const cases[] = {
+      // A text that is no whole number is refused rather than read as far as
+      // its digits go: "on" would otherwise be 0, and switch a port off.
       {{"-action", "set_poe", "-port", "3", "-val", "on"},
        "option 'val' is not a whole number! must be [ 0 .. 65535 ] but you set 'on'\n"},
       {{"-port", "x", "-val", "1"},
@@ -198,23 +202,6 @@ TEST_F(psectl_options, integers_are_whole_decimal_numbers) {
        "option 'poe_proto' is not a whole number! must be [ 0 .. 255 ] but you set '+ 3'\n"},
       {{"-val", "1 2"},
        "option 'val' is not a whole number! must be [ 0 .. 65535 ] but you set '1 2'\n"},
-  };
-  for (const auto &c : refused) {
-    run_result r = sb.run(c.args);
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_EQ(r.out, error_object(-2));
-    EXPECT_EQ(r.status, 254);
-  }
-  EXPECT_TRUE(sb.log().empty()) << "nothing reaches the controller";
-}
-
-TEST_F(psectl_options, values_out_of_range_end_with_code_minus_2) {
-  sb.board(0);
-  struct {
-    std::vector<std::string> args;
-    const char *message;
-  } const cases[] = {
       {{"-board", "4"}, "option 'board' is out of range! must be [ 0 .. 3 ] but you set 4\n"},
       {{"-period", "3601"},
        "option 'period' is out of range! must be [ 0 .. 3600 ] but you set 3601\n"},
