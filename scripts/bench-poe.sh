@@ -88,8 +88,12 @@ now=0 trivial=0 old=0 held=0 old_held=0
 for _ in 1 2 3 4 5; do
   now=$(sum "$now" "$(calls "$work/now/ubus.sock" 20 poe info)")
   trivial=$(sum "$trivial" "$(calls "$work/now/ubus.sock" 20 session list)")
-  held=$(sum "$held" "$(held_calls "$work/now" 20)")
   [ -z "$before" ] || old=$(sum "$old" "$(calls "$work/before/ubus.sock" 20 poe info)")
+done
+# Then with the device kept: a set still waiting for it afterwards would hold up the calls
+# above in the checkout before.
+for _ in 1 2 3 4 5; do
+  held=$(sum "$held" "$(held_calls "$work/now" 20)")
   [ -z "$before" ] || old_held=$(sum "$old_held" "$(held_calls "$work/before" 2)")
 done
 # Page views: the German page of the 4-port board.
