@@ -15,7 +15,6 @@ namespace {
 controller_state state;
 changes_hook publish = nullptr;
 LIST_HEAD(jobs);
-bool running = false;  // a sequence or its hooks are under way: no new start from within
 
 // The device of the job at the head, opened once and kept while it waits
 // for the lock.
@@ -84,15 +83,11 @@ bool advance(job &j) {
   return true;
 }
 
-void run_queue() {
-  if (running) return;
-  running = true;
+// Runs the jobs from the head on, until one waits for the lock or none is left.
+void on_retry(uloop_timeout *) {
   while (!list_empty(&jobs) && advance(*list_first_entry(&jobs, job, list))) {
   }
-  running = false;
 }
-
-void on_retry(uloop_timeout *) { run_queue(); }
 
 }  // namespace
 
@@ -124,7 +119,7 @@ void cancel(job &j) {
   }
 }
 
-bool queue_busy() { return running || !list_empty(&jobs); }
+bool queue_busy() { return !list_empty(&jobs); }
 
 const controller_state &current_state() { return state; }
 

@@ -44,7 +44,8 @@ void submit(job &j);
 // Takes the job out of the queue without calling `done`.
 void cancel(job &j);
 
-// Whether a sequence is queued or running.
+// Whether a sequence is queued (a sequence runs from a timer, never while
+// another part of poed does).
 bool queue_busy();
 
 const controller_state &current_state();

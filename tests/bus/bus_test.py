@@ -158,6 +158,11 @@ class Bus:
             assert isinstance(age, int) and 0 <= age <= 3, age
         return status, answer
 
+    def first_reading(self):
+        """Returns once poed's first reading, which follows its publication of `poe`, is over:
+        info answers only after it."""
+        self.call('info')
+
     def wait_for(self, predicate, seconds=6):
         """Polls predicate() until it is true or the time is up; its last value."""
         deadline = time.monotonic() + seconds
@@ -343,6 +348,7 @@ class Refused(BusTest):
     def test_refused(self):
         # No polling: the frame log changes only when a call reaches the controller.
         bus = self.start('board1', 1, interval=0)
+        bus.first_reading()
         for method, args in self.CASES:
             with self.subTest(method=method, args=args):
                 frames = bus.frame_log()
@@ -351,6 +357,7 @@ class Refused(BusTest):
 
     def test_port_range_follows_the_board(self):
         bus = self.start('board2', 2, interval=0)
+        bus.first_reading()
         frames = bus.frame_log()
         self.assertEqual(bus.call('set', {'port': 8, 'mode': 'on'}), (INVALID_ARGUMENT, None))
         self.assertEqual(bus.frame_log(), frames)
