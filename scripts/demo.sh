@@ -236,7 +236,8 @@ demo_bus() {
       say "poed reads the controller every second here. The simulator is now told that a device" \
           "is plugged into port 1 and that one on port 3 shorts (the status channels 12 and 10" \
           "of those ports); a subscriber listening for 4 seconds gets one notification for each," \
-          "and poed writes a system log line for each change (and for the set above)."
+          "and poed writes a system log line for each change (and for the set above). The set" \
+          "came while nobody listened: poed kept it, and tells it to this first subscriber."
       "$ubus" -s "$dir/ubus.sock" -t 4 subscribe poe > "$dir/events" 2>&1 &
       local subscriber=$!
       sleep 0.5
