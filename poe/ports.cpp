@@ -1,5 +1,7 @@
 #include "ports.h"
 
+#include <cstring>
+
 #include "errors.h"
 #include "protocols.h"
 
@@ -26,6 +28,12 @@ const char *status_name(uint16_t word) {
     default:
       return (word & status_off) ? "off" : nullptr;
   }
+}
+
+bool status_shown_alike(uint16_t a, uint16_t b) {
+  const char *x = status_name(a), *y = status_name(b);
+  if (x != nullptr && y != nullptr) return strcmp(x, y) == 0;
+  return x == y && a == b;
 }
 
 int read_port_cfg(poe_link &link, const board_row &row, uint8_t *cfg) {

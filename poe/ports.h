@@ -21,6 +21,9 @@ const char *mode_name(uint8_t mode);
 // The name of a status word, or nullptr for a word shown as its number.
 const char *status_name(uint16_t word);
 
+// Whether two status words show alike: the same name, or the same number.
+bool status_shown_alike(uint16_t a, uint16_t b);
+
 // Commands of the ports.
 inline constexpr int cmd_set_mode = 0x44;
 inline constexpr int cmd_port_cfg = 0x45;

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "args.h"
 #include "errors.h"
+#include "notify.h"
 #include "ports.h"
 #include "queue.h"
 #include "recovery.h"
@@ -55,21 +56,6 @@ int answer_failure(ubus_request_data *req, const outcome &o) {
   return status_of(o.code);
 }
 
-outcome unsupported() {
-  outcome o;
-  o.code = err_unsupported;
-  snprintf(o.descr, sizeof o.descr, "%s", unsupported_text);
-  return o;
-}
-
-// A status as info shows it: its word, or the status word as a number.
-void add_status(uint16_t word) {
-  if (const char *text = status_name(word))
-    blobmsg_add_string(&reply, "status", text);
-  else
-    blobmsg_add_u32(&reply, "status", word);
-}
-
 void add_mode(uint8_t mode) {
   if (mode < mode_count)
     blobmsg_add_string(&reply, "mode", mode_names[mode]);
@@ -86,7 +72,7 @@ void add_ports(const uint8_t *modes, bool with_status) {
     blobmsg_add_u32(&reply, "port", static_cast<uint32_t>(p));
     if (modes != nullptr) add_mode(modes[p]);
     if (with_status) {
-      add_status(state.status[p]);
+      add_status(reply, "status", state.status[p]);
       add_recovery(reply, p);
     }
     blobmsg_close_table(&reply, entry);
@@ -163,14 +149,16 @@ int set(ubus_context *, ubus_object *, ubus_request_data *req, const char *, blo
   if (check_set_arguments(msg, request.port, request.mode) != UBUS_STATUS_OK)
     return UBUS_STATUS_INVALID_ARGUMENT;
   const controller_state &state = current_state();
-  if (state.board == no_board) return answer_failure(req, unsupported());
+  if (state.board == no_board)
+    return answer_failure(req, failure(err_unsupported, unsupported_text));
   if (request.port >= board_table[state.board].ports) return UBUS_STATUS_INVALID_ARGUMENT;
   return defer(req, request);
 }
 
 int apply(ubus_context *, ubus_object *, ubus_request_data *req, const char *, blob_attr *msg) {
   if (check_no_arguments(msg) != UBUS_STATUS_OK) return UBUS_STATUS_INVALID_ARGUMENT;
-  if (current_state().board == no_board) return answer_failure(req, unsupported());
+  if (current_state().board == no_board)
+    return answer_failure(req, failure(err_unsupported, unsupported_text));
   sequence_request request;
   request.kind = sequence_kind::apply;
   return defer(req, request);

@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-extern "C" {
-#include <libubox/blobmsg.h>
-}
-
 #include "bus.h"
 #include "ports.h"
 
@@ -21,14 +17,6 @@ bool have_told_status = false;
 uint16_t told_status[max_ports];
 bool told_failed = false;
 
-// A status as `info` shows it: its word, or the status word as a number.
-void add_status(const char *name, uint16_t word) {
-  if (const char *text = status_name(word))
-    blobmsg_add_string(&notice, name, text);
-  else
-    blobmsg_add_u32(&notice, name, word);
-}
-
 // A status for the log: its word or its number.
 struct status_text {
   char s[12];
@@ -39,8 +27,6 @@ struct status_text {
       snprintf(s, sizeof s, "%u", word);
   }
 };
-
-bool shown_alike(uint16_t a, uint16_t b) { return strcmp(status_text(a).s, status_text(b).s) == 0; }
 
 void tell_controller(const controller_state &state) {
   blob_buf_init(&notice, 0);
@@ -58,13 +44,20 @@ void tell_controller(const controller_state &state) {
 void tell_port(int port, uint16_t old_status, uint16_t new_status) {
   blob_buf_init(&notice, 0);
   blobmsg_add_u32(&notice, "port", static_cast<uint32_t>(port));
-  add_status("old", old_status);
-  add_status("new", new_status);
+  add_status(notice, "old", old_status);
+  add_status(notice, "new", new_status);
   bus_notify("port", notice.head);
   told_status[port] = new_status;
 }
 
 }  // namespace
+
+void add_status(blob_buf &buf, const char *name, uint16_t word) {
+  if (const char *text = status_name(word))
+    blobmsg_add_string(&buf, name, text);
+  else
+    blobmsg_add_u32(&buf, name, word);
+}
 
 void tell_listeners(const controller_state &state) {
   if (!have_told_status && state.read) {
@@ -76,7 +69,7 @@ void tell_listeners(const controller_state &state) {
   if (told_failed != state.failed) tell_controller(state);
   if (!have_told_status) return;
   for (int p = 0; p < board_table[state.board].ports; ++p)
-    if (!shown_alike(told_status[p], state.status[p]))
+    if (!status_shown_alike(told_status[p], state.status[p]))
       tell_port(p, told_status[p], state.status[p]);
 }
 

@@ -7,6 +7,14 @@
 
 #include "state.h"
 
+extern "C" {
+#include <libubox/blobmsg.h>
+}
+
+// A status as `info` and the notifications show it: its word, or the status
+// word as a number.
+void add_status(blob_buf &buf, const char *name, uint16_t word);
+
 // The log lines of a sequence's changes, and the notifications if anyone
 // listens.
 void tell_changes(const change_record &changes, const controller_state &state);

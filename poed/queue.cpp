@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
 
 extern "C" {
 #include <libubox/uloop.h>
@@ -33,13 +32,6 @@ void close_device() {
   device_fd = -1;
 }
 
-outcome failure(int code, const char *descr) {
-  outcome o;
-  o.code = code;
-  snprintf(o.descr, sizeof o.descr, "%s", descr);
-  return o;
-}
-
 void finish(job &j, const sequence_result &result) {
   list_del(&j.list);
   j.queued = false;
@@ -59,16 +51,12 @@ bool advance(job &j) {
   const board_row &row = board_table[state.board];
   poe_link link;
   if (device_fd < 0) device_fd = open(row.device, O_RDONLY | O_CLOEXEC);
+  link.fd = device_fd;
+  link.proto = row.protocol;
   if (device_fd < 0) {
     poe_fail(link, err_open, "Can't open device %s", row.device);
     result = not_begun(state, failure(err_open, link.err));
-    result.changes.board_found = found.board_found;
-    finish(j, result);
-    return true;
-  }
-  link.fd = device_fd;
-  link.proto = row.protocol;
-  if (poe_try_lock(link, row.device) != 0) {
+  } else if (poe_try_lock(link, row.device) != 0) {
     if (j.origin != job_origin::reading && ms_until(j.deadline) > 0) {
       uloop_timeout_set(&retry, lock_step_ms);
       return false;

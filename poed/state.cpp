@@ -12,13 +12,6 @@
 
 namespace {
 
-// Whether two status words show differently: as their words, or as numbers.
-bool shown_differently(uint16_t a, uint16_t b) {
-  const char *x = status_name(a), *y = status_name(b);
-  if (x != nullptr && y != nullptr) return strcmp(x, y) != 0;
-  return x != y || a != b;
-}
-
 // The readings psectl's info shows, in its order, into `next`; the first
 // failure's code, or 0.
 int read_all(poe_link &link, const board_row &row, controller_state &next) {
@@ -35,13 +28,6 @@ int read_all(poe_link &link, const board_row &row, controller_state &next) {
   next.volts = strtod(text, nullptr);
   next.celsius = to_celsius(link.proto, celsius);
   return 0;
-}
-
-outcome failure_of(const poe_link &link, int code) {
-  outcome o;
-  o.code = code;
-  snprintf(o.descr, sizeof o.descr, "%s", link.err);
-  return o;
 }
 
 // A failed attempt: one failure until a reading succeeds again.
@@ -63,7 +49,7 @@ void take_reading(controller_state &state, const controller_state &next, change_
   if (!old.read) return;  // the first reading is no change
   for (int p = 0; p < board_table[state.board].ports; ++p) {
     const uint16_t bit = static_cast<uint16_t>(1u << p);
-    if (shown_differently(old.status[p], state.status[p])) {
+    if (!status_shown_alike(old.status[p], state.status[p])) {
       changes.status_changed |= bit;
       changes.old_status[p] = old.status[p];
     }
@@ -74,6 +60,13 @@ void take_reading(controller_state &state, const controller_state &next, change_
 }
 
 }  // namespace
+
+outcome failure(int code, const char *descr) {
+  outcome o;
+  o.code = code;
+  snprintf(o.descr, sizeof o.descr, "%s", descr);
+  return o;
+}
 
 controller_state::controller_state() { memset(modes, mode_unknown, sizeof modes); }
 
@@ -91,11 +84,11 @@ sequence_result run_sequence(controller_state &state, poe_link &link, const sequ
     for (int p = 0; p < row.ports; ++p)
       if (res.applied[p] < mode_count) next.modes[p] = res.applied[p];
   }
-  if (code != 0) res.o = failure_of(link, code);
+  if (code != 0) res.o = failure(code, link.err);
   // Whatever the request did, the state follows the controller.
   const int read_code = read_all(link, row, next);
   if (read_code != 0) {
-    const outcome failed = failure_of(link, read_code);
+    const outcome failed = failure(read_code, link.err);
     if (res.o.code == 0) res.o = failed;
     take_failure(state, failed, res.changes);
   } else {

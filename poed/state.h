@@ -16,6 +16,9 @@ struct outcome {
   char descr[255] = "";
 };
 
+// A failure's outcome.
+outcome failure(int code, const char *descr);
+
 // A mode poed does not know.
 inline constexpr uint8_t mode_unknown = 0xFF;
 
