@@ -132,11 +132,12 @@ void end_checks(watched_port &w) {
   }
 }
 
-void submit_mode(watched_port &w, int mode, job_done done) {
-  w.cycle_job.request = {sequence_kind::set, index_of(w), mode};
-  w.cycle_job.origin = job_origin::recovery;
-  w.cycle_job.done = done;
-  submit(w.cycle_job);
+// Recovery's set of a port's mode, through the queue.
+void submit_mode(job &j, int port, int mode, job_done done) {
+  j.request = {sequence_kind::set, port, mode};
+  j.origin = job_origin::recovery;
+  j.done = done;
+  submit(j);
 }
 
 void back_done(job &j, const sequence_result &result) {
@@ -198,7 +199,7 @@ void start_cut(watched_port &w) {
   const int stored = stored_mode(default_modes_key, port);
   const uint8_t known = current_state().modes[port];
   w.restore_mode = stored >= 0 ? stored : known < mode_count ? known : mode_auto;
-  submit_mode(w, mode_off, cut_done);
+  submit_mode(w.cycle_job, port, mode_off, cut_done);
 }
 
 void ping_done(uloop_process *p, int ret) {
@@ -263,7 +264,7 @@ void on_timer(uloop_timeout *t) {
   watched_port &w = *container_of(t, watched_port, timer);
   if (w.step == cycle_step::off) {
     w.step = cycle_step::switching_on;
-    return submit_mode(w, w.restore_mode, back_done);
+    return submit_mode(w.cycle_job, index_of(w), w.restore_mode, back_done);
   }
   w.step = cycle_step::none;
   if (switched_off(index_of(w))) {
@@ -286,13 +287,7 @@ void restored(job &j, const sequence_result &result) {
   tell_recovery(port, "on", state_names[static_cast<int>(check_state::ok)], 0, 0);
 }
 
-void restore(int port, int mode) {
-  job &j = restore_jobs[port];
-  j.request = {sequence_kind::set, port, mode};
-  j.origin = job_origin::recovery;
-  j.done = restored;
-  submit(j);
-}
+void restore(int port, int mode) { submit_mode(restore_jobs[port], port, mode, restored); }
 
 // Ends the port's check; a port whose power is cut gets it back, so that
 // no reload or exit leaves it off.
@@ -321,8 +316,10 @@ void configure_recovery(const recovery_settings *settings, int count) {
       if (settings[i].port == port) set = &settings[i];
     if (w.watched && set != nullptr && *set == w.set) continue;
     if (w.watched) stop(w);
-    w = watched_port{};
-    if (set != nullptr) watch(w, *set);
+    if (set != nullptr)
+      watch(w, *set);
+    else
+      w = watched_port{};
   }
 }
 
